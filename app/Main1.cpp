@@ -1,0 +1,215 @@
+#include "app/Main1.h"
+
+#include "app/Main1_form.h"
+#include "platform/handles.h"
+#include "shape/Reg.h"
+
+#include <cmath>
+
+using namespace platform;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr TPoint kCentre{300, 300};
+// pi to the precision of the extended (64-bit mantissa) type.
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+
+TPoint Dial(int radius, int angle)
+{
+    return PointOnDial(kCentre, radius, angle);
+}
+
+// Rounds to the nearest integer, a value exactly halfway to the even one.
+int Round(long double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+}  // namespace
+
+TPoint PointOnDial(TPoint centre, int radius, int angle)
+{
+    const long double theta = static_cast<long double>(angle) * kPi / 180.0L;
+    return TPoint{centre.x + Round(radius * std::sin(theta)), centre.y - Round(radius * std::cos(theta))};
+}
+
+HandAngles AnglesOfHands(int hour, int minute, int second, int millisecond)
+{
+    // Each hand moves in steps of one degree: the hour hand every two
+    // minutes, the minute hand every ten seconds, the second hand every
+    // 1000/6 ms.
+    return HandAngles{30 * hour + minute / 2, (60 * minute + second) / 10, (6 * (1000 * second + millisecond)) / 1000};
+}
+
+TForm1::TForm1() = default;
+TForm1::~TForm1() = default;
+
+std::string_view TForm1::FormResource() const
+{
+    return kMain1Form;
+}
+
+TNotifyEvent TForm1::MethodAddress(std::string_view name)
+{
+    static constexpr PublishedMethod<TForm1> published[] = {
+        {"FormCreate", &TForm1::FormCreate},
+        {"FormDestroy", &TForm1::FormDestroy},
+        {"FormPaint", &TForm1::FormPaint},
+        {"Timer1Timer", &TForm1::Timer1Timer},
+    };
+    return FindPublished(this, published, name);
+}
+
+bool TForm1::BindComponent(std::string_view name, TComponent& component)
+{
+    if (name == "Timer1") {
+        Timer1 = dynamic_cast<TTimer*>(&component);
+        return Timer1 != nullptr;
+    }
+    return false;
+}
+
+void TForm1::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case CM_SHOWINGCHANGED:
+        CMShowingChanged(message);
+        break;
+    case WM_ERASEBKGND:
+        WMEraseBkgnd(message);
+        break;
+    case WM_LBUTTONDOWN:
+        WMLButtonDown(message);
+        break;
+    default:
+        TForm::Dispatch(message);
+        break;
+    }
+}
+
+void TForm1::FormCreate(TObject&)
+{
+    FBackBuffer = std::make_unique<TBitmap>();
+    FBackBuffer->SetPixelFormat(pf24bit);
+    FBackBuffer->SetWidth(kBackBufferSize);
+    FBackBuffer->SetHeight(kBackBufferSize);
+    UpdateClock();
+}
+
+void TForm1::FormDestroy(TObject&)
+{
+    FBackBuffer.reset();
+}
+
+void TForm1::FormPaint(TObject&)
+{
+    Canvas.Draw(0, 0, *FBackBuffer);
+}
+
+void TForm1::Timer1Timer(TObject&)
+{
+    UpdateClock();
+    Update();
+}
+
+void TForm1::UpdateClock()
+{
+    DrawFace();
+    {
+        TRegion region;
+        region.makeRgnFromBitmap(*FBackBuffer, kTransparentColor);
+        UniqueRgn outline = region.CopyHandle();
+        // The window owns the outline once it accepts it; a refused outline
+        // stays ours and is deleted here.
+        if (SetWindowRgn(Handle(), outline.get(), true))
+            outline.release();
+    }
+    Invalidate();
+}
+
+void TForm1::DrawFace()
+{
+    TCanvas& canvas = FBackBuffer->Canvas();
+
+    canvas.Brush.Color = clWhite;
+    canvas.FillRect(TRect{0, 0, kBackBufferSize, kBackBufferSize});
+
+    // Minute ticks; twelve o'clock has its own double mark.
+    canvas.Pen.Color = clAqua;
+    canvas.Pen.Width = 3;
+    for (int i = 1; i <= 59; ++i) {
+        const TPoint from = Dial(283, 6 * i), to = Dial(293, 6 * i);
+        canvas.MoveTo(from.x, from.y);
+        canvas.LineTo(to.x, to.y);
+    }
+
+    // Hour marks, heavier at three, six and nine.
+    canvas.Pen.Color = clGreen;
+    for (int i = 1; i <= 11; ++i) {
+        canvas.Pen.Width = (i == 3 || i == 6 || i == 9) ? 10 : 7;
+        const TPoint from = Dial(230, 30 * i), to = Dial(293, 30 * i);
+        canvas.MoveTo(from.x, from.y);
+        canvas.LineTo(to.x, to.y);
+    }
+
+    // The date line; its white background stays see-through.
+    canvas.Font.Size = 20;
+    canvas.Font.Color = clFuchsia;
+    canvas.Font.Style = fsBold;
+    FormatDateTimeTo(FDateText, "yyyy/mm/dd dddd", platform::Date());
+    canvas.TextOut(160, 400, FDateText);
+
+    // Twelve o'clock: two strokes, one degree either side.
+    canvas.Pen.Color = clGreen;
+    canvas.Pen.Width = 7;
+    for (int angle : {1, 359}) {
+        const TPoint from = Dial(230, angle), to = Dial(293, angle);
+        canvas.MoveTo(from.x, from.y);
+        canvas.LineTo(to.x, to.y);
+    }
+
+    int h, m, s, ms;
+    DecodeTime(platform::Now(), h, m, s, ms);
+    const HandAngles angles = AnglesOfHands(h, m, s, ms);
+
+    const struct {
+        TColor color;
+        int width;
+        int radius;
+        int angle;
+    } hands[] = {
+        {clNavy, 12, 180, angles.hour},
+        {clNavy, 6, 265, angles.minute},
+        {clBlue, 3, 285, angles.second},
+    };
+    for (const auto& hand : hands) {
+        canvas.Pen.Color = hand.color;
+        canvas.Pen.Width = hand.width;
+        canvas.MoveTo(kCentre.x, kCentre.y);
+        const TPoint tip = Dial(hand.radius, hand.angle);
+        canvas.LineTo(tip.x, tip.y);
+    }
+}
+
+void TForm1::CMShowingChanged(TMessage& message)
+{
+    TForm::Dispatch(message);
+    // Hide the application's own top-level window, which would carry a
+    // taskbar button. Only this program's windows are looked at, so a window
+    // of another program that happens to carry our title is left alone.
+    if (HWND app_window = FindOwnWindow(Application->Title()); app_window && app_window != Handle())
+        ShowWindow(app_window, SW_HIDE);
+}
+
+void TForm1::WMEraseBkgnd(TMessage&)
+{
+    // The paint handler covers the whole window; erasing first would flash
+    // the background colour.
+}
+
+void TForm1::WMLButtonDown(TMessage&)
+{
+    // Clicks on the face do nothing.
+}

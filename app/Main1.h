@@ -1,0 +1,66 @@
+// The clock window: a frameless form whose outline is the face it draws.
+#pragma once
+
+#include "platform/forms.h"
+#include "platform/graphics.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The back buffer's width and height in pixels.
+constexpr int kBackBufferSize = 600;
+// Pixels of this colour are cut out of the window.
+constexpr platform::TColor kTransparentColor = platform::clWhite;
+
+// The point at `radius` pixels from `centre` in the direction `angle`, in
+// whole degrees clockwise from twelve o'clock.
+platform::TPoint PointOnDial(platform::TPoint centre, int radius, int angle);
+
+// The angles of the three hands, in whole degrees, for a time of day. The
+// hour hand's is not reduced below 360: from 13:00 on it lies in 390..719.
+struct HandAngles {
+    int hour, minute, second;
+};
+HandAngles AnglesOfHands(int hour, int minute, int second, int millisecond);
+
+class TForm1 : public platform::TForm {
+public:
+    TForm1();
+    ~TForm1() override;
+
+    std::string_view ClassName() const override { return "TForm1"; }
+
+    platform::TTimer* Timer1 = nullptr;
+
+    // Handlers, bound by name from the form resource.
+    void FormCreate(platform::TObject& Sender);
+    void FormDestroy(platform::TObject& Sender);
+    void FormPaint(platform::TObject& Sender);
+    void Timer1Timer(platform::TObject& Sender);
+
+    // Draws the face, reshapes the window from it and marks it for painting.
+    void UpdateClock();
+    // Draws the whole face for the current local time into the back buffer.
+    void DrawFace();
+
+    // The back buffer; exists from FormCreate to FormDestroy.
+    const platform::TBitmap* BackBuffer() const { return FBackBuffer.get(); }
+
+protected:
+    std::string_view FormResource() const override;
+    platform::TNotifyEvent MethodAddress(std::string_view name) override;
+    bool BindComponent(std::string_view name, platform::TComponent& component) override;
+    void Dispatch(platform::TMessage& message) override;
+
+private:
+    void CMShowingChanged(platform::TMessage& message);
+    void WMEraseBkgnd(platform::TMessage& message);
+    void WMLButtonDown(platform::TMessage& message);
+
+    std::unique_ptr<platform::TBitmap> FBackBuffer;
+    // The date line, kept so that drawing it allocates nothing once it fits.
+    std::string FDateText;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,54 @@
+// The headless backend: windows without a display. It keeps what it is asked
+// to do so tests can look, fires timers when told, and can be told to fail.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::headless {
+
+// What a window has been asked to do.
+struct WindowRecord {
+    WindowParams params;
+    bool visible = false;
+    int x = 0, y = 0;           // screen position of the client area
+    HRGN region = nullptr;      // the outline last given by SetWindowRgn, owned
+    int region_changes = 0;     // successful SetWindowRgn calls
+    int invalidations = 0;
+    int erases = 0;             // background fills in WM_ERASEBKGND
+    int paints = 0;             // WM_PAINT messages delivered
+    HBITMAP last_painted = nullptr;  // the bitmap the last paint copied
+    int shows = 0, hides = 0;
+};
+
+const WindowRecord& record(HWND window);
+// This program's windows, in order of creation.
+std::vector<HWND> windows();
+// Sends a message to the window's owner, as the system would.
+void send(HWND window, uint32_t msg);
+
+// Fires every armed timer once, in the order they were set.
+void fire_timers();
+int armed_timers();
+
+// The screen that windows are centred on.
+void set_screen(const RECT& screen);
+
+// The next SetWindowRgn call fails (and leaves the region with the caller).
+void fail_next_set_window_rgn();
+
+struct Report {
+    std::string title;
+    std::string text;
+};
+// Reports shown by ShowErrorBox, oldest first.
+const std::vector<Report>& reports();
+void clear_reports();
+// Runs `while_open` each time a report is shown, before it closes, as a
+// message box's own message loop would run timers; empty for none.
+void set_report_open_hook(std::function<void()> while_open);
+
+}  // namespace platform::headless

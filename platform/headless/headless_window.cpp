@@ -1,0 +1,275 @@
+// Windows, timers, the message loop and the error report without a display.
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <thread>
+
+struct platform::WindowObject {
+    headless::WindowRecord record;
+    WindowSink* sink = nullptr;
+    bool invalid = false;
+    bool in_paint = false;
+};
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timer {
+    unsigned interval_ms = 0;
+    TimerSink* sink = nullptr;
+    Clock::time_point due;
+};
+
+struct State {
+    std::vector<std::unique_ptr<WindowObject>> windows;
+    std::map<TimerId, Timer> timers;
+    TimerId next_timer = 1;
+    RECT screen{0, 0, 1024, 768};
+    bool fail_next_set_window_rgn = false;
+    std::vector<headless::Report> reports;
+    std::function<void()> report_open_hook;
+    bool quit = false;
+    int exit_code = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+void deliver(WindowObject& w, uint32_t msg)
+{
+    TMessage m;
+    m.Msg = msg;
+    w.sink->window_message(m);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Windows
+
+HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
+{
+    auto w = std::make_unique<WindowObject>();
+    w->record.params = params;
+    w->sink = &sink;
+    state().windows.push_back(std::move(w));
+    return state().windows.back().get();
+}
+
+void DestroyFormWindow(HWND window)
+{
+    auto& list = state().windows;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.get() == window; });
+    if (it == list.end())
+        return;
+    if ((*it)->record.region)
+        DeleteObject((*it)->record.region);
+    list.erase(it);
+}
+
+bool ShowWindow(HWND window, int command)
+{
+    const bool was_visible = window->record.visible;
+    window->record.visible = command != SW_HIDE;
+    if (command == SW_HIDE)
+        ++window->record.hides;
+    else
+        ++window->record.shows;
+    if (!was_visible && window->record.visible)
+        window->invalid = true;
+    return was_visible;
+}
+
+void MoveWindow(HWND window, int x, int y)
+{
+    window->record.x = x;
+    window->record.y = y;
+}
+
+RECT PrimaryMonitorRect()
+{
+    return state().screen;
+}
+
+void InvalidateWindow(HWND window)
+{
+    ++window->record.invalidations;
+    window->invalid = true;
+}
+
+void UpdateWindow(HWND window)
+{
+    if (!window->invalid || window->in_paint)
+        return;
+    window->invalid = false;
+    window->in_paint = true;
+    deliver(*window, WM_ERASEBKGND);
+    ++window->record.paints;
+    deliver(*window, WM_PAINT);
+    window->in_paint = false;
+}
+
+void PaintBitmap(HWND window, int, int, HBITMAP bitmap)
+{
+    window->record.last_painted = bitmap;
+}
+
+void PaintBackground(HWND window, ColorRef)
+{
+    ++window->record.erases;
+}
+
+int SetWindowRgn(HWND window, HRGN region, bool redraw)
+{
+    if (state().fail_next_set_window_rgn) {
+        state().fail_next_set_window_rgn = false;
+        return 0;
+    }
+    if (window->record.region)
+        DeleteObject(window->record.region);
+    window->record.region = region;
+    ++window->record.region_changes;
+    if (redraw)
+        window->invalid = true;
+    return 1;
+}
+
+HWND FindOwnWindow(std::string_view caption)
+{
+    for (const auto& w : state().windows)
+        if (w->record.params.caption == caption)
+            return w.get();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Timers and the loop
+
+TimerId SetTimer(unsigned interval_ms, TimerSink& sink)
+{
+    const TimerId id = state().next_timer++;
+    state().timers[id] = Timer{interval_ms, &sink, Clock::now() + std::chrono::milliseconds(interval_ms)};
+    return id;
+}
+
+void KillTimer(TimerId timer)
+{
+    state().timers.erase(timer);
+}
+
+int RunMessageLoop()
+{
+    State& s = state();
+    s.quit = false;
+    while (!s.quit) {
+        // Paints first, then the timer that is due next.
+        for (auto& w : s.windows)
+            UpdateWindow(w.get());
+        if (s.timers.empty())
+            break;
+        auto next = std::min_element(s.timers.begin(), s.timers.end(),
+                                     [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+        std::this_thread::sleep_until(next->second.due);
+        // The schedule keeps its phase: a late tick does not delay the next.
+        next->second.due += std::chrono::milliseconds(next->second.interval_ms);
+        next->second.sink->timer_fired();
+    }
+    return s.exit_code;
+}
+
+void PostQuitMessage(int exit_code)
+{
+    state().quit = true;
+    state().exit_code = exit_code;
+}
+
+// ---------------------------------------------------------------------------
+// The error report
+
+void ShowErrorBox(std::string_view title, std::string_view text)
+{
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                 static_cast<int>(text.size()), text.data());
+    state().reports.push_back({std::string(title), std::string(text)});
+    if (state().report_open_hook)
+        state().report_open_hook();
+}
+
+// ---------------------------------------------------------------------------
+// Test controls
+
+namespace headless {
+
+const WindowRecord& record(HWND window)
+{
+    return window->record;
+}
+
+std::vector<HWND> windows()
+{
+    std::vector<HWND> out;
+    for (const auto& w : state().windows)
+        out.push_back(w.get());
+    return out;
+}
+
+void send(HWND window, uint32_t msg)
+{
+    deliver(*window, msg);
+}
+
+void fire_timers()
+{
+    // Copy the list: a handler may set or kill timers.
+    std::vector<TimerId> ids;
+    for (const auto& [id, timer] : state().timers)
+        ids.push_back(id);
+    for (TimerId id : ids) {
+        auto it = state().timers.find(id);
+        if (it != state().timers.end())
+            it->second.sink->timer_fired();
+    }
+}
+
+int armed_timers()
+{
+    return static_cast<int>(state().timers.size());
+}
+
+void set_screen(const RECT& screen)
+{
+    state().screen = screen;
+}
+
+void fail_next_set_window_rgn()
+{
+    state().fail_next_set_window_rgn = true;
+}
+
+const std::vector<Report>& reports()
+{
+    return state().reports;
+}
+
+void clear_reports()
+{
+    state().reports.clear();
+}
+
+void set_report_open_hook(std::function<void()> while_open)
+{
+    state().report_open_hook = std::move(while_open);
+}
+
+}  // namespace headless
+}  // namespace platform

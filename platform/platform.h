@@ -1,0 +1,268 @@
+// Every place the program touches the operating system, in one list.
+//
+// The class library (forms, timers, bitmaps, streams, dates) is portable and
+// lives beside this header; it reaches the system only through the calls
+// declared here. Each backend (x11, win32, headless) implements them once;
+// which backend a program gets is decided when it is configured and linked,
+// never with #ifdef in the code above this layer.
+//
+// The calls keep the shape of the Windows GDI and USER calls they stand for:
+// opaque handles, results in the same codes, ownership as on Windows. On
+// Windows they forward to the real thing; elsewhere they are our own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Handles. Each is an opaque pointer; null means "no object".
+
+struct RegionObject;
+using HRGN = RegionObject*;
+
+struct BitmapObject;
+using HBITMAP = BitmapObject*;
+
+struct WindowObject;
+using HWND = WindowObject*;
+
+// ---------------------------------------------------------------------------
+// Regions, with the semantics of the GDI region calls.
+
+// Results of CombineRgn (and of the calls that report a region's shape).
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+
+// Modes of CombineRgn.
+constexpr int RGN_OR = 2;
+constexpr int RGN_COPY = 5;
+
+constexpr uint32_t RDH_RECTANGLES = 1;
+
+struct RECT {
+    int32_t left, top, right, bottom;
+};
+
+// The header of a region data block; the rectangles follow it directly.
+struct RGNDATAHEADER {
+    uint32_t dwSize;  // size of this header, 32
+    uint32_t iType;   // RDH_RECTANGLES
+    uint32_t nCount;  // number of rectangles that follow
+    uint32_t nRgnSize;
+    RECT rcBound;
+};
+static_assert(sizeof(RGNDATAHEADER) == 32, "region data header is 32 bytes");
+
+struct RGNDATA {
+    RGNDATAHEADER rdh;
+    RECT Buffer[1];  // nCount rectangles; the block is as long as they need
+};
+
+// A 2-D affine transform in single precision, as GDI's XFORM.
+struct XFORM {
+    float eM11, eM12, eM21, eM22, eDx, eDy;
+};
+
+// A new rectangular region, or null when the system cannot make one.
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+
+// dst = a (RGN_COPY, b ignored) or dst = a | b (RGN_OR); dst may be a.
+// Returns ERROR and leaves dst as it was on failure, else the kind of the
+// resulting region.
+int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
+
+// A new region from a header and its rectangles. `size` is the number of
+// bytes `data` holds. Null for a malformed block (header size not 32, type
+// not RDH_RECTANGLES, fewer bytes than nCount rectangles need), for a
+// transform other than the identity, or when the system cannot make it.
+// Empty rectangles add nothing.
+HRGN ExtCreateRegion(const XFORM* transform, uint32_t size, const RGNDATA* data);
+
+// Deletes a region. False when the handle is null.
+bool DeleteObject(HRGN rgn);
+
+// Writes the region as a header and y-x-banded rectangles into `data` when
+// `size` holds them all, and returns the number of bytes the block needs
+// (so a call with size 0 asks for the size). Returns 0 on failure.
+uint32_t GetRegionData(HRGN rgn, uint32_t size, RGNDATA* data);
+
+// How many regions made by the calls above are alive now, including those
+// a window owns. Leaks and double deletes show here.
+int LiveRegionCount();
+
+// For tests: the nth call from now of the kind (CreateRectRgn and
+// ExtCreateRegion create, CombineRgn combines) fails as when the system runs
+// out of memory; nth 0 disarms.
+enum class RegionCall { create, combine };
+void FailRegionCall(RegionCall call, int nth);
+
+// ---------------------------------------------------------------------------
+// Bitmaps and drawing on them.
+
+enum class PixelFormat { pf8bit, pf24bit, pf32bit };
+
+// Bytes of one pixel of the format.
+constexpr int bytes_per_pixel(PixelFormat f)
+{
+    return f == PixelFormat::pf8bit ? 1 : f == PixelFormat::pf24bit ? 3 : 4;
+}
+
+// A colour as red + 256 * green + 65536 * blue.
+using ColorRef = uint32_t;
+
+struct FontSpec {
+    std::string_view name;  // empty: the system's default sans-serif face
+    int size_points = 8;    // drawn at 96 dots per inch
+    bool bold = false;
+};
+
+// A new top-down bitmap, filled with zero bytes. Rows start at 4-byte
+// boundaries. Null when the system cannot make one. A 0 x 0 bitmap is valid.
+HBITMAP CreateBitmap(int width, int height, PixelFormat format);
+void DeleteBitmap(HBITMAP bitmap);
+uint8_t* BitmapRow(HBITMAP bitmap, int y);  // row 0 is the top row
+int BitmapStride(HBITMAP bitmap);           // bytes from one row to the next
+
+// All drawing clips to the bitmap.
+void FillRect(HBITMAP bitmap, const RECT& rect, ColorRef color);
+// A solid line of the given width from (x0, y0) to (x1, y1): a pixel is
+// drawn when its centre lies within width / 2 of the segment between the two
+// pixel centres (round caps, no anti-aliasing).
+void DrawLine(HBITMAP bitmap, int x0, int y0, int x1, int y1, ColorRef color, int width);
+// UTF-8 text with its top-left corner at (x, y); the text's cell (advance
+// width by the font's line height) is filled with `background` first and the
+// glyphs are drawn over it in `color`, without anti-aliasing. Throws
+// Exception when no font can be found.
+void DrawText(HBITMAP bitmap, int x, int y, std::string_view utf8, const FontSpec& font,
+              ColorRef color, ColorRef background);
+// Width and height of the cell DrawText would fill.
+struct TextExtent {
+    int cx = 0, cy = 0;
+};
+TextExtent MeasureText(std::string_view utf8, const FontSpec& font);
+
+// ---------------------------------------------------------------------------
+// Windows and messages.
+
+// Message numbers, as the system and the class library number them.
+constexpr uint32_t WM_DESTROY = 0x0002;
+constexpr uint32_t WM_CLOSE = 0x0010;
+constexpr uint32_t WM_PAINT = 0x000F;
+constexpr uint32_t WM_ERASEBKGND = 0x0014;
+constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t CM_SHOWINGCHANGED = 0xB019;
+
+struct TMessage {
+    uint32_t Msg = 0;
+    uintptr_t WParam = 0;
+    intptr_t LParam = 0;
+    intptr_t Result = 0;
+};
+
+// What a window reports to whoever made it. The backend calls it from its
+// event dispatch; an implementation must not let an exception escape.
+class WindowSink {
+public:
+    virtual void window_message(TMessage& message) noexcept = 0;
+
+protected:
+    ~WindowSink() = default;
+};
+
+enum class WindowFrame { none, sizeable };
+
+struct WindowParams {
+    std::string caption;
+    int client_width = 0;
+    int client_height = 0;
+    WindowFrame frame = WindowFrame::sizeable;
+    ColorRef color = 0;
+    // The window's 32 x 32 icon as rows of red, green, blue, alpha bytes;
+    // empty for the system's default.
+    std::vector<uint8_t> icon_rgba;
+};
+
+// Creates a hidden top-level window of this program. Null on failure.
+HWND CreateFormWindow(const WindowParams& params, WindowSink& sink);
+void DestroyFormWindow(HWND window);
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOW = 5;
+// Shows or hides the window; returns whether it was visible before.
+bool ShowWindow(HWND window, int command);
+// Moves the window's client area so its top-left is at (x, y) of the screen.
+void MoveWindow(HWND window, int x, int y);
+// The rectangle of the monitor a new window is centred on.
+RECT PrimaryMonitorRect();
+
+// Marks the whole window for repainting (erasing first).
+void InvalidateWindow(HWND window);
+// Delivers a pending repaint now (WM_ERASEBKGND, then WM_PAINT).
+void UpdateWindow(HWND window);
+// Inside WM_PAINT: copies the bitmap to the window with its top-left at (x, y).
+void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap);
+// Inside WM_ERASEBKGND: fills the whole window with the colour.
+void PaintBackground(HWND window, ColorRef color);
+
+// Gives the window a new outline. On success the system owns `region` from
+// then on and the call returns nonzero; on failure the caller still owns it.
+// A null region gives the window back its plain rectangle.
+int SetWindowRgn(HWND window, HRGN region, bool redraw);
+
+// The first top-level window of this program whose caption is `caption`, or
+// null. Only this program's own windows are looked at.
+HWND FindOwnWindow(std::string_view caption);
+
+// ---------------------------------------------------------------------------
+// Timers and the message loop.
+
+class TimerSink {
+public:
+    virtual void timer_fired() noexcept = 0;
+
+protected:
+    ~TimerSink() = default;
+};
+
+using TimerId = uintptr_t;
+// Calls the sink every interval_ms from the message loop; 0 on failure.
+TimerId SetTimer(unsigned interval_ms, TimerSink& sink);
+void KillTimer(TimerId timer);
+
+// Runs the message loop until PostQuitMessage; returns its exit code.
+int RunMessageLoop();
+void PostQuitMessage(int exit_code);
+
+// ---------------------------------------------------------------------------
+// The application.
+
+// Called once at start: adopts the user's locale and readies the system.
+void InitializePlatform();
+// The executable's file name without directory or extension.
+std::string DefaultApplicationTitle();
+// The modal error report: error icon, `title` as caption, `text`, an OK
+// button. Returns when the user has closed it.
+void ShowErrorBox(std::string_view title, std::string_view text);
+
+// ---------------------------------------------------------------------------
+// Date, time and locale.
+
+struct LocalTime {
+    int year = 0, month = 0, day = 0;  // month 1..12, day 1..31
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// The local wall-clock time now, with the current time zone.
+LocalTime GetLocalTime();
+// The character between the fields of the user's short date format, in UTF-8.
+std::string_view LocaleDateSeparator();
+// The user's full name of a weekday, in UTF-8; 0 is Sunday.
+std::string_view LocaleLongDayName(int day_of_week);
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+// Local time and the user's date conventions from the C library.
+#include "platform/platform.h"
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <iconv.h>
+#include <langinfo.h>
+
+namespace platform {
+
+namespace {
+
+bool codeset_is_utf8()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
+}
+
+// Converts text in the locale's character set to UTF-8 into a buffer of the
+// caller's; text that cannot be converted comes back unchanged.
+std::string_view to_utf8(const char* text, char* out, size_t out_size)
+{
+    if (codeset_is_utf8())
+        return text;
+    iconv_t cd = iconv_open("UTF-8", nl_langinfo(CODESET));
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return text;
+    char* in = const_cast<char*>(text);
+    size_t in_left = std::strlen(text);
+    char* dst = out;
+    size_t out_left = out_size;
+    const size_t result = iconv(cd, &in, &in_left, &dst, &out_left);
+    iconv_close(cd);
+    if (result == static_cast<size_t>(-1))
+        return text;
+    return std::string_view(out, out_size - out_left);
+}
+
+}  // namespace
+
+LocalTime GetLocalTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // tzset re-reads TZ and /etc/localtime when they changed, so a new time
+    // zone shows on the next tick rather than after a restart.
+    tzset();
+    tm parts{};
+    localtime_r(&now.tv_sec, &parts);
+    LocalTime t;
+    t.year = parts.tm_year + 1900;
+    t.month = parts.tm_mon + 1;
+    t.day = parts.tm_mday;
+    t.hour = parts.tm_hour;
+    t.minute = parts.tm_min;
+    t.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;  // a leap second holds at :59
+    t.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    return t;
+}
+
+std::string_view LocaleDateSeparator()
+{
+    // The separator is the punctuation between the first two fields of the
+    // short date format: "%d.%m.%Y" gives ".", "%Y-%m-%d" gives "-". Formats
+    // that join the fields with words ("%Y年%m月%d日") have none; they get "/".
+    const char* format = nl_langinfo(D_FMT);
+    const char* field = std::strchr(format, '%');
+    if (field) {
+        ++field;
+        while (*field && std::strchr("-_0^#EO", *field))
+            ++field;  // flags and modifiers before the conversion letter
+        const char* after = *field ? field + 1 : field;
+        if (std::ispunct(static_cast<unsigned char>(after[0])) && after[0] != '%' && after[1] == '%') {
+            static char separator[2];
+            separator[0] = after[0];
+            return std::string_view(separator, 1);
+        }
+    }
+    return "/";
+}
+
+std::string_view LocaleLongDayName(int day_of_week)
+{
+    static const nl_item kDays[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
+    static char converted[128];
+    return to_utf8(nl_langinfo(kDays[((day_of_week % 7) + 7) % 7]), converted, sizeof converted);
+}
+
+}  // namespace platform

@@ -1,0 +1,178 @@
+#include "shape/Reg.h"
+
+#include <cstddef>
+#include <cstring>
+
+using namespace platform;
+
+namespace {
+
+constexpr size_t kHeaderBytes = sizeof(RGNDATAHEADER);
+constexpr size_t kRectBytes = sizeof(RECT);
+static_assert(kHeaderBytes == 32 && kRectBytes == 16, "the region data block's layout is fixed");
+
+// One header and one full chunk.
+constexpr size_t kScratchBytes = kHeaderBytes + kChunkRects * kRectBytes;
+
+// Rectangles are collected here and written to the stream in batches.
+class RectWriter {
+public:
+    explicit RectWriter(TMemoryStream& stream) : m_stream(stream) {}
+    ~RectWriter() = default;
+
+    void add(int left, int top, int right)
+    {
+        m_rects[m_used++] = RECT{left, top, right, top + 1};
+        ++m_count;
+        if (m_used == kBatch)
+            flush();
+    }
+
+    void flush()
+    {
+        m_stream.Write(m_rects, m_used * kRectBytes);
+        m_used = 0;
+    }
+
+    uint32_t count() const { return m_count; }
+
+private:
+    static constexpr size_t kBatch = 256;
+    TMemoryStream& m_stream;
+    RECT m_rects[kBatch];
+    size_t m_used = 0;
+    uint32_t m_count = 0;
+};
+
+// The transparent colour as 24 bytes: eight pixels of blue, green, red.
+struct Pattern {
+    uint64_t words[3];
+    uint8_t blue, green, red;
+
+    explicit Pattern(TColor colour)
+        : blue(static_cast<uint8_t>((colour >> 16) & 0xFF)),
+          green(static_cast<uint8_t>((colour >> 8) & 0xFF)),
+          red(static_cast<uint8_t>(colour & 0xFF))
+    {
+        uint8_t bytes[24];
+        for (int i = 0; i < 8; ++i) {
+            bytes[3 * i] = blue;
+            bytes[3 * i + 1] = green;
+            bytes[3 * i + 2] = red;
+        }
+        std::memcpy(words, bytes, sizeof bytes);
+    }
+
+    bool pixel(const uint8_t* p) const { return p[0] == blue && p[1] == green && p[2] == red; }
+
+    // Are all eight pixels at p transparent?
+    bool eight(const uint8_t* p) const
+    {
+        uint64_t w[3];
+        std::memcpy(w, p, sizeof w);
+        return ((w[0] ^ words[0]) | (w[1] ^ words[1]) | (w[2] ^ words[2])) == 0;
+    }
+};
+
+}  // namespace
+
+UniqueRgn CreateEmptyRegion()
+{
+    UniqueRgn rgn(CreateRectRgn(0, 0, 0, 0));
+    if (!rgn)
+        RaiseRgnError("TRegion.Add: Cannot Create Region");
+    return rgn;
+}
+
+void RaiseRgnError(const std::string& message)
+{
+    throw ERgnError(message);
+}
+
+void WriteRegionData(const TBitmap& bitmap, TColor colour, TMemoryStream& stream)
+{
+    const size_t header_at = stream.Position();
+    const int width = bitmap.Width(), height = bitmap.Height();
+    RGNDATAHEADER header{};
+    header.dwSize = kHeaderBytes;
+    header.iType = RDH_RECTANGLES;
+    header.nCount = 0;
+    header.nRgnSize = 0;
+    header.rcBound = RECT{0, 0, width, height};
+    stream.Write(&header, kHeaderBytes);
+
+    // Transparent stretches are skipped eight pixels (24 bytes) at a time;
+    // a face is mostly white, so most of the picture goes by that way.
+    const Pattern transparent(colour);
+    RectWriter out(stream);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        int x = 0;
+        while (x < width) {
+            while (x + 8 <= width && transparent.eight(row + 3 * x))
+                x += 8;
+            while (x < width && transparent.pixel(row + 3 * x))
+                ++x;
+            if (x == width)
+                break;
+            const int start = x;
+            while (x < width && !transparent.pixel(row + 3 * x))
+                ++x;
+            out.add(start, y, x);
+        }
+    }
+    out.flush();
+
+    const uint32_t count = out.count();
+    std::memcpy(stream.Memory() + header_at + offsetof(RGNDATAHEADER, nCount), &count, sizeof count);
+}
+
+TRegion::TRegion() : FRgn(CreateEmptyRegion()) {}
+
+UniqueRgn TRegion::CopyHandle() const
+{
+    UniqueRgn copy = CreateEmptyRegion();
+    if (CombineRgn(copy.get(), FRgn.get(), nullptr, RGN_COPY) == ERROR)
+        RaiseRgnError("TRegion.CopyHandle: Cannot Create Region");
+    return copy;
+}
+
+void TRegion::LoadFromStream(TStream& stream)
+{
+    // One header and one chunk of rectangles, zero-filled, on the stack so
+    // that a load allocates nothing of its own.
+    alignas(8) uint8_t scratch[kScratchBytes] = {};
+    auto* data = reinterpret_cast<RGNDATA*>(scratch);
+
+    stream.ReadBuffer(scratch, kHeaderBytes);
+    data->rdh.nRgnSize = 0;
+    // nCount is read as signed: a negative count loads nothing.
+    int32_t remaining;
+    std::memcpy(&remaining, &data->rdh.nCount, sizeof remaining);
+
+    UniqueRgn accumulator = CreateEmptyRegion();
+    static const XFORM identity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    while (remaining > 0) {
+        const int32_t k = remaining <= kChunkRects ? remaining : kChunkRects;
+        data->rdh.nCount = static_cast<uint32_t>(k);
+        stream.ReadBuffer(scratch + kHeaderBytes, static_cast<size_t>(k) * kRectBytes);
+        const UniqueRgn piece(
+            ExtCreateRegion(&identity, static_cast<uint32_t>(kHeaderBytes + static_cast<size_t>(k) * kRectBytes), data));
+        if (!piece)
+            RaiseRgnError("TRegion.LoadFromStream: Cannot Create Region");
+        if (CombineRgn(accumulator.get(), accumulator.get(), piece.get(), RGN_OR) == ERROR)
+            RaiseRgnError("TRegion.LoadFromStream: Cannot Add Region");
+        remaining -= kChunkRects;
+    }
+    FRgn = std::move(accumulator);
+}
+
+void TRegion::makeRgnFromBitmap(const TBitmap& bitmap, TColor colour)
+{
+    if (bitmap.GetPixelFormat() != pf24bit)
+        RaiseRgnError("TRegion.makeRgnFromBitmap Failed");
+    TMemoryStream stream;
+    WriteRegionData(bitmap, colour, stream);
+    stream.SetPosition(0);
+    LoadFromStream(stream);
+}

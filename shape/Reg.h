@@ -1,0 +1,56 @@
+// The region unit: turns a 24-bit picture into a region of the system, the
+// set of all its pixels that differ from a transparent colour.
+//
+// Two stages joined by a stream: the scanner writes the picture's runs as
+// rectangles into a region data block (a 32-byte header, then the
+// rectangles), and the loader builds the region from such a block, at most
+// kChunkRects rectangles per creation call, uniting the pieces.
+#pragma once
+
+#include "platform/classes.h"
+#include "platform/graphics.h"
+#include "platform/handles.h"
+
+#include <string>
+
+// Every failure of the region unit.
+class ERgnError : public platform::Exception {
+    using Exception::Exception;
+};
+
+// The most rectangles passed to one region-creation call.
+constexpr int kChunkRects = 4000;
+
+// A new empty region, owned by the caller.
+platform::UniqueRgn CreateEmptyRegion();
+[[noreturn]] void RaiseRgnError(const std::string& message);
+
+// Writes the region data block of the picture's non-`colour` pixels at the
+// stream's position: the header, then one rectangle per run. A run is a
+// maximal horizontal stretch of pixels of one row that differ from `colour`;
+// its rectangle is one pixel high. Rectangles stand row by row from the top,
+// left to right within a row, and never touch within a row. The bitmap must
+// be 24-bit.
+void WriteRegionData(const platform::TBitmap& bitmap, platform::TColor colour, platform::TMemoryStream& stream);
+
+// A region owned by the object; never null while the object lives.
+class TRegion {
+public:
+    TRegion();
+    TRegion(const TRegion&) = delete;
+    TRegion& operator=(const TRegion&) = delete;
+
+    // A new region equal to this one, owned by the caller.
+    platform::UniqueRgn CopyHandle() const;
+    // Replaces the region by the one the region data block at the stream's
+    // position describes. On failure the region stays as it was.
+    void LoadFromStream(platform::TStream& stream);
+    // Replaces the region by the pixels of the 24-bit bitmap whose colour
+    // differs from `colour`. On failure the region stays as it was.
+    void makeRgnFromBitmap(const platform::TBitmap& bitmap, platform::TColor colour);
+
+    platform::HRGN Handle() const { return FRgn.get(); }
+
+private:
+    platform::UniqueRgn FRgn;
+};

@@ -1,0 +1,241 @@
+// The dial's geometry and the face DrawFace draws.
+#include "app/Main1.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace platform;
+
+TEST(PointOnDial, KnownPoints)
+{
+    const struct {
+        TPoint centre;
+        int radius, angle;
+        TPoint expected;
+    } cases[] = {
+        {{300, 300}, 283, 6, {330, 19}},
+        {{300, 300}, 230, 90, {530, 300}},
+        {{300, 300}, 293, 180, {300, 593}},
+        {{300, 300}, 230, 1, {304, 70}},
+        {{300, 300}, 293, 1, {305, 7}},
+        {{300, 300}, 230, 359, {296, 70}},
+        {{300, 300}, 293, 359, {295, 7}},
+        {{300, 300}, 180, 90, {480, 300}},
+        {{300, 300}, 265, 0, {300, 35}},
+        {{300, 300}, 285, 0, {300, 15}},
+        {{100, 200}, 50, 90, {150, 200}},
+        {{100, 200}, 50, 0, {100, 150}},
+        {{0, 0}, 10, 270, {-10, 0}},
+        {{0, 0}, 0, 123, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", angle " << c.angle);
+        EXPECT_EQ(PointOnDial(c.centre, c.radius, c.angle), c.expected);
+    }
+}
+
+TEST(PointOnDial, AnglesAboveAFullTurnLandOnTheSamePixel)
+{
+    for (int angle = 0; angle < 360; ++angle)
+        ASSERT_EQ(PointOnDial({300, 300}, 180, angle + 360), PointOnDial({300, 300}, 180, angle)) << angle;
+}
+
+TEST(AnglesOfHands, StepInWholeDegrees)
+{
+    const struct {
+        int h, m, s, ms;
+        int hour, minute, second;
+    } cases[] = {
+        {3, 0, 0, 0, 90, 0, 0},
+        {23, 59, 59, 999, 719, 359, 359},
+        {12, 30, 0, 0, 375, 180, 0},
+        {0, 1, 59, 999, 0, 11, 359},
+        {0, 2, 9, 999, 1, 12, 59},
+        {0, 0, 0, 166, 0, 0, 0},
+        {0, 0, 0, 167, 0, 0, 1},
+        {13, 0, 0, 0, 390, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms);
+        const HandAngles a = AnglesOfHands(c.h, c.m, c.s, c.ms);
+        EXPECT_EQ((std::vector<int>{a.hour, a.minute, a.second}), (std::vector<int>{c.hour, c.minute, c.second}));
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class DrawFaceTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_form = NewForm<TForm1>(); }
+
+    // Draws the face at a fixed time; a failing test saves it.
+    const TBitmap& draw_at(int h, int m, int s, int ms)
+    {
+        FixedClock clock(test::at(2026, 12, 15, h, m, s, ms));
+        m_form->DrawFace();
+        return *m_form->BackBuffer();
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && m_form->BackBuffer())
+            std::printf("face saved as %s\n",
+                        test::save_picture(*m_form->BackBuffer(),
+                                           testing::UnitTest::GetInstance()->current_test_info()->name())
+                            .c_str());
+    }
+
+    TBitmap& scribble()
+    {
+        return *const_cast<TBitmap*>(m_form->BackBuffer());
+    }
+
+    FormPtr<TForm1> m_form;
+};
+
+// Pixel at `along` of the way from a to b, moved `across` pixels sideways.
+TPoint beside(TPoint a, TPoint b, double along, double across)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    return TPoint{static_cast<int>(std::lround(a.x + along * dx - across * dy / len)),
+                  static_cast<int>(std::lround(a.y + along * dy + across * dx / len))};
+}
+
+}  // namespace
+
+TEST_F(DrawFaceTest, StrokesHaveTheirColoursAndWidths)
+{
+    // 01:47:16.667: hands at 53, 283 and 100 degrees, apart from each other,
+    // from the hour marks and from the date line.
+    const TBitmap& face = draw_at(1, 47, 16, 667);
+    const TPoint c{300, 300};
+    struct Stroke {
+        const char* what;
+        TPoint from, to;
+        TColor color;
+        int width;
+    };
+    std::vector<Stroke> strokes;
+    for (int i = 1; i <= 59; ++i)
+        if (i % 5 != 0)
+            strokes.push_back({"minute tick", PointOnDial(c, 283, 6 * i), PointOnDial(c, 293, 6 * i), clAqua, 3});
+    for (int i = 1; i <= 11; ++i)
+        strokes.push_back({"hour mark", PointOnDial(c, 230, 30 * i), PointOnDial(c, 293, 30 * i), clGreen,
+                           i % 3 == 0 ? 10 : 7});
+    strokes.push_back({"hour hand", c, PointOnDial(c, 180, 53), clNavy, 12});
+    strokes.push_back({"minute hand", c, PointOnDial(c, 265, 283), clNavy, 6});
+    strokes.push_back({"second hand", c, PointOnDial(c, 285, 100), clBlue, 3});
+
+    for (const Stroke& s : strokes) {
+        SCOPED_TRACE(testing::Message() << s.what << " from (" << s.from.x << ", " << s.from.y << ") to ("
+                                        << s.to.x << ", " << s.to.y << ")");
+        // Centre line, and just inside the edges, in the stroke's colour;
+        // two pixels beyond the edge, white. Sample away from the centre,
+        // where the hands meet.
+        for (double along : {0.55, 0.75, 0.95}) {
+            const TPoint mid = beside(s.from, s.to, along, 0);
+            EXPECT_EQ(test::pixel(face, mid.x, mid.y), s.color) << "centre at " << along;
+            for (double side : {-1.0, 1.0}) {
+                const TPoint inside = beside(s.from, s.to, along, side * (s.width / 2.0 - 1.0));
+                EXPECT_EQ(test::pixel(face, inside.x, inside.y), s.color) << "inside edge at " << along;
+                const TPoint guard = beside(s.from, s.to, along, side * (s.width / 2.0 + 2.0));
+                EXPECT_EQ(test::pixel(face, guard.x, guard.y), clWhite) << "guard at " << along;
+            }
+        }
+    }
+    EXPECT_EQ(test::pixel(face, PointOnDial(c, 285, 100).x, PointOnDial(c, 285, 100).y), clBlue);
+    EXPECT_EQ(test::pixel(face, 300, 300), clBlue) << "the second hand is drawn last";
+}
+
+TEST_F(DrawFaceTest, TwelveOClockHasAGapBetweenTwoMarks)
+{
+    const TBitmap& face = draw_at(1, 47, 16, 667);
+    for (TPoint p : {TPoint{304, 70}, TPoint{305, 7}, TPoint{296, 70}, TPoint{295, 7}})
+        EXPECT_EQ(test::pixel(face, p.x, p.y), clGreen) << p.x << ", " << p.y;
+    for (int y = 5; y <= 72; ++y)
+        EXPECT_EQ(test::pixel(face, 300, y), clWhite) << "no tick at twelve, y " << y;
+}
+
+TEST_F(DrawFaceTest, HandsAtThreeOClock)
+{
+    const TBitmap& face = draw_at(3, 0, 0, 0);
+    EXPECT_EQ(test::pixel(face, 480, 300), clNavy) << "hour hand's end";
+    EXPECT_EQ(test::pixel(face, 486, 300), clNavy) << "its round cap";
+    EXPECT_EQ(test::pixel(face, 487, 300), clWhite);
+    EXPECT_EQ(test::pixel(face, 300, 15), clBlue) << "second hand's end";
+    EXPECT_EQ(test::pixel(face, 300, 13), clWhite);
+    // The minute hand lies under the second hand but is wider; beside it
+    // are the twelve o'clock marks.
+    EXPECT_EQ(test::pixel(face, 303, 35), clNavy);
+    EXPECT_EQ(test::pixel(face, 297, 35), clNavy);
+    EXPECT_NE(test::pixel(face, 304, 35), clNavy);
+    EXPECT_NE(test::pixel(face, 296, 35), clNavy);
+}
+
+TEST_F(DrawFaceTest, RepaintsEveryPixelInTheFaceColoursOnly)
+{
+    TBitmap& buffer = scribble();
+    buffer.Canvas().Brush.Color = clRed;
+    buffer.Canvas().FillRect(TRect{0, 0, 600, 600});
+    const TBitmap& face = draw_at(17, 42, 5, 300);
+    const std::set<TColor> allowed = {clWhite, clAqua, clGreen, clFuchsia, clNavy, clBlue};
+    std::set<TColor> seen;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+            seen.insert(test::pixel(face, x, y));
+    EXPECT_EQ(seen, allowed) << "no earlier pixel survives, and no blended colour appears";
+}
+
+TEST_F(DrawFaceTest, DateLineInTheUsersLocale)
+{
+    const struct {
+        const char* locale;
+        const char* text;
+    } cases[] = {
+        {"en_US.UTF-8", "2026/12/15 Tuesday"},
+        {"de_DE.UTF-8", "2026.12.15 Dienstag"},
+        {"hu_HU.UTF-8", "2026-12-15 kedd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        test::ScopedLocale locale(c.locale);
+        ASSERT_TRUE(locale.ok());
+        const TBitmap& face = draw_at(1, 47, 16, 667);
+
+        // The same text drawn alone, as the face should show it.
+        TBitmap expected;
+        expected.SetPixelFormat(pf24bit);
+        expected.SetWidth(600);
+        expected.SetHeight(600);
+        TCanvas& canvas = expected.Canvas();
+        canvas.Brush.Color = clWhite;
+        canvas.FillRect(TRect{0, 0, 600, 600});
+        canvas.Font.Size = 20;
+        canvas.Font.Color = clFuchsia;
+        canvas.Font.Style = fsBold;
+        canvas.TextOut(160, 400, c.text);
+        const int cx = canvas.TextWidth(c.text), cy = canvas.TextHeight(c.text);
+        ASSERT_GT(cx, 100);
+        ASSERT_GT(cy, 20);
+
+        int ink = 0, differ = 0;
+        for (int y = 400; y < 400 + cy; ++y)
+            for (int x = 160; x < 160 + cx && x < 600; ++x) {
+                ink += test::pixel(face, x, y) == clFuchsia;
+                differ += test::pixel(face, x, y) != test::pixel(expected, x, y);
+            }
+        EXPECT_GT(ink, 200);
+        EXPECT_EQ(differ, 0);
+        // Nothing of the text above or left of its corner.
+        for (int x = 150; x < 450; ++x)
+            ASSERT_NE(test::pixel(face, x, 399), clFuchsia) << x;
+        for (int y = 390; y < 440; ++y)
+            ASSERT_NE(test::pixel(face, 159, y), clFuchsia) << y;
+    }
+}

@@ -1,0 +1,237 @@
+// The clock window on the headless backend: creation, ticks, failures, soak.
+#include "app/Main1.h"
+#include "platform/headless/headless.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+using namespace platform;
+
+namespace {
+
+class RefreshCycleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::clear_reports();
+        m_live_at_start = LiveRegionCount();
+        m_clock.set(test::at(2026, 12, 15, 10, 8, 30, 0));
+        m_form = NewForm<TForm1>();
+        m_window = m_form->Handle();
+    }
+
+    void TearDown() override
+    {
+        headless::set_report_open_hook({});
+        FailRegionCall(RegionCall::create, 0);
+        FailRegionCall(RegionCall::combine, 0);
+        m_form.reset();
+        EXPECT_EQ(LiveRegionCount(), m_live_at_start) << "every region made is deleted with the window";
+    }
+
+    const headless::WindowRecord& window() const { return headless::record(m_window); }
+
+    // The window's outline is exactly the back buffer's non-white pixels.
+    void expect_outline_is_face()
+    {
+        const TBitmap& face = *m_form->BackBuffer();
+        bool outside = false;
+        EXPECT_EQ(test::region_pixels(window().region, 600, 600, &outside), test::opaque_pixels(face, clWhite));
+        EXPECT_FALSE(outside);
+    }
+
+    FixedClock m_clock{LocalTime{}};
+    FormPtr<TForm1> m_form;
+    HWND m_window = nullptr;
+    int m_live_at_start = 0;
+};
+
+}  // namespace
+
+TEST_F(RefreshCycleTest, CreationMakesTheBufferAndTheFirstOutline)
+{
+    const TBitmap* buffer = m_form->BackBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetPixelFormat(), pf24bit);
+    EXPECT_EQ(buffer->Width(), 600);
+    EXPECT_EQ(buffer->Height(), 600);
+    EXPECT_EQ(window().region_changes, 1) << "the first refresh runs while the form is created";
+    EXPECT_FALSE(window().visible) << "before the window is shown";
+    expect_outline_is_face();
+    EXPECT_TRUE(headless::reports().empty());
+}
+
+TEST_F(RefreshCycleTest, FormResourceGivesTheWindowItsProperties)
+{
+    EXPECT_EQ(m_form->Name, "Form1");
+    EXPECT_EQ(window().params.caption, "Form1");
+    EXPECT_EQ(window().params.frame, WindowFrame::none);
+    EXPECT_EQ(window().params.client_width, 600);
+    EXPECT_EQ(window().params.client_height, 600);
+    EXPECT_EQ(window().params.color, static_cast<ColorRef>(clGreen));
+    EXPECT_EQ(window().params.icon_rgba.size(), 32u * 32 * 4);
+    EXPECT_FALSE(m_form->Scaled);
+    ASSERT_NE(m_form->Timer1, nullptr);
+    EXPECT_EQ(m_form->Timer1->Interval(), 200u);
+    EXPECT_TRUE(m_form->Timer1->Enabled());
+
+    headless::set_screen(RECT{0, 0, 1920, 1080});
+    m_form->Show();
+    EXPECT_TRUE(window().visible);
+    EXPECT_EQ(window().x, 660) << "centred, not at the designed 381, 107";
+    EXPECT_EQ(window().y, 240);
+}
+
+TEST_F(RefreshCycleTest, TickReshapesAndPaintsAtOnce)
+{
+    m_form->Show();
+    m_clock.set(test::at(2026, 12, 15, 10, 8, 45, 500));
+    const headless::WindowRecord before = window();
+    headless::fire_timers();
+    EXPECT_EQ(window().region_changes, before.region_changes + 1);
+    EXPECT_NE(window().region, before.region) << "a new region every cycle";
+    EXPECT_EQ(window().invalidations, before.invalidations + 1);
+    EXPECT_EQ(window().paints, before.paints + 1) << "painted before the tick returns";
+    EXPECT_EQ(window().last_painted, m_form->BackBuffer()->Handle());
+    EXPECT_EQ(window().erases, 0) << "the background is never erased";
+    EXPECT_EQ(test::pixel(*m_form->BackBuffer(), PointOnDial({300, 300}, 285, 273).x,
+                          PointOnDial({300, 300}, 285, 273).y),
+              clBlue)
+        << "the second hand shows the new time";
+    expect_outline_is_face();
+}
+
+TEST_F(RefreshCycleTest, LeftClicksAndEraseRequestsChangeNothing)
+{
+    m_form->Show();
+    headless::fire_timers();
+    const headless::WindowRecord before = window();
+    headless::send(m_window, WM_LBUTTONDOWN);
+    headless::send(m_window, WM_ERASEBKGND);
+    EXPECT_EQ(window().erases, 0);
+    EXPECT_EQ(window().region, before.region);
+    EXPECT_EQ(window().paints, before.paints);
+    EXPECT_TRUE(window().visible);
+}
+
+TEST_F(RefreshCycleTest, ShowingHidesOnlyOurOwnWindowWithTheTitle)
+{
+    // A window of this program carrying the application's title stands for
+    // the application window with the taskbar button.
+    struct NoSink : WindowSink {
+        void window_message(TMessage&) noexcept override {}
+    } sink;
+    WindowParams params;
+    params.caption = Application->Title();
+    HWND app_window = CreateFormWindow(params, sink);
+    ShowWindow(app_window, SW_SHOW);
+    m_form->Show();
+    EXPECT_FALSE(headless::record(app_window).visible);
+    EXPECT_TRUE(window().visible);
+    m_form->Hide();
+    ShowWindow(app_window, SW_SHOW);
+    m_form->Show();
+    EXPECT_FALSE(headless::record(app_window).visible) << "hidden again on every show";
+    DestroyFormWindow(app_window);
+}
+
+TEST_F(RefreshCycleTest, FailingTickKeepsTheOutlineReportsOnceAndRecovers)
+{
+    m_form->Show();
+    headless::fire_timers();
+    const headless::WindowRecord before = window();
+    const int live = LiveRegionCount();
+
+    // Creation 1 is the cycle's TRegion, 2 the accumulator, 3 the first chunk.
+    m_clock.set(test::at(2026, 12, 15, 10, 9, 0, 0));
+    FailRegionCall(RegionCall::create, 3);
+    headless::fire_timers();
+    ASSERT_EQ(headless::reports().size(), 1u);
+    EXPECT_EQ(headless::reports()[0].text, "TRegion.LoadFromStream: Cannot Create Region.");
+    EXPECT_EQ(headless::reports()[0].title, Application->Title());
+    EXPECT_EQ(window().region, before.region) << "the previous outline is kept";
+    EXPECT_EQ(window().region_changes, before.region_changes);
+    EXPECT_EQ(window().invalidations, before.invalidations) << "not invalidated";
+    EXPECT_EQ(LiveRegionCount(), live);
+    EXPECT_EQ(test::pixel(*m_form->BackBuffer(), 300, 15), clBlue) << "the buffer holds the new face";
+
+    headless::fire_timers();
+    EXPECT_EQ(headless::reports().size(), 1u);
+    EXPECT_EQ(window().region_changes, before.region_changes + 1) << "the next tick recovers";
+    expect_outline_is_face();
+    EXPECT_EQ(LiveRegionCount(), live);
+}
+
+TEST_F(RefreshCycleTest, RepeatedFailuresOpenOneReport)
+{
+    m_form->Show();
+    const int live = LiveRegionCount();
+    int ticks_while_open = 0;
+    headless::set_report_open_hook([&] {
+        // The report's own loop keeps the timer running; every tick fails.
+        for (int i = 0; i < 10; ++i, ++ticks_while_open) {
+            FailRegionCall(RegionCall::combine, 1);
+            headless::fire_timers();
+        }
+    });
+    FailRegionCall(RegionCall::combine, 1);
+    headless::fire_timers();
+    EXPECT_EQ(ticks_while_open, 10);
+    ASSERT_EQ(headless::reports().size(), 1u);
+    EXPECT_EQ(headless::reports()[0].text, "TRegion.LoadFromStream: Cannot Add Region.");
+    EXPECT_EQ(LiveRegionCount(), live);
+}
+
+// A refused outline used to stay alive, owned by no one.
+TEST_F(RefreshCycleTest, RefusedOutlineIsDeleted)
+{
+    const headless::WindowRecord before = window();
+    const int live = LiveRegionCount();
+    headless::fail_next_set_window_rgn();
+    m_form->UpdateClock();
+    EXPECT_EQ(window().region, before.region);
+    EXPECT_EQ(LiveRegionCount(), live);
+}
+
+TEST_F(RefreshCycleTest, FailingCreationIsReportedAndTheFormMadeAnyway)
+{
+    m_form.reset();
+    FailRegionCall(RegionCall::create, 1);
+    m_form = NewForm<TForm1>();
+    ASSERT_EQ(headless::reports().size(), 1u);
+    EXPECT_EQ(headless::reports()[0].text, "TRegion.Add: Cannot Create Region.");
+    m_window = m_form->Handle();
+    EXPECT_EQ(window().region, nullptr) << "no outline yet";
+    headless::fire_timers();
+    expect_outline_is_face();
+}
+
+TEST_F(RefreshCycleTest, DestroyFreesTheBackBuffer)
+{
+    m_form->BeforeDestruction();
+    EXPECT_EQ(m_form->BackBuffer(), nullptr);
+}
+
+TEST_F(RefreshCycleTest, SoakKeepsRegionsAndMemoryFlat)
+{
+    m_form->Show();
+    auto run = [&](int cycles) {
+        for (int i = 0; i < cycles; ++i) {
+            // Move through the day so the outline changes every time.
+            const int ms = i * 200;
+            m_clock.set(test::at(2026, 12, 15, (ms / 3600000) % 24, (ms / 60000) % 60, (ms / 1000) % 60, ms % 1000));
+            headless::fire_timers();
+        }
+    };
+    run(500);  // settle caches and the allocator
+    const int live = LiveRegionCount();
+    const size_t heap = mallinfo2().uordblks;
+    run(20000);
+    EXPECT_EQ(LiveRegionCount(), live);
+    const long grown = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(heap);
+    EXPECT_LT(grown, 64 * 1024) << "heap in use grew by " << grown << " bytes";
+    EXPECT_TRUE(headless::reports().empty());
+}
