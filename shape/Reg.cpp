@@ -93,6 +93,9 @@ void WriteRegionData(const TBitmap& bitmap, TColor colour, TMemoryStream& stream
 {
     const size_t header_at = stream.Position();
     const int width = bitmap.Width(), height = bitmap.Height();
+    // Room for a few runs a row up front, so a typical face is written
+    // without the stream growing on the way.
+    stream.Reserve(header_at + kHeaderBytes + kRectBytes * 4 * static_cast<size_t>(height));
     RGNDATAHEADER header{};
     header.dwSize = kHeaderBytes;
     header.iType = RDH_RECTANGLES;

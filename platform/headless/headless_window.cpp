@@ -230,14 +230,13 @@ void send(HWND window, uint32_t msg)
 
 void fire_timers()
 {
-    // Copy the list: a handler may set or kill timers.
-    std::vector<TimerId> ids;
-    for (const auto& [id, timer] : state().timers)
-        ids.push_back(id);
-    for (TimerId id : ids) {
-        auto it = state().timers.find(id);
-        if (it != state().timers.end())
-            it->second.sink->timer_fired();
+    // A handler may set or kill timers, so find each next timer afresh;
+    // timers set during this round wait for the next one.
+    const TimerId last = state().next_timer;
+    for (auto it = state().timers.begin(); it != state().timers.end() && it->first < last;) {
+        const TimerId id = it->first;
+        it->second.sink->timer_fired();
+        it = state().timers.upper_bound(id);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iconv.h>
 #include <langinfo.h>
+#include <string>
 
 namespace platform {
 
@@ -17,24 +18,40 @@ bool codeset_is_utf8()
     return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0;
 }
 
-// Converts text in the locale's character set to UTF-8 into a buffer of the
-// caller's; text that cannot be converted comes back unchanged.
-std::string_view to_utf8(const char* text, char* out, size_t out_size)
+bool is_ascii(const char* text)
 {
-    if (codeset_is_utf8())
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    return true;
+}
+
+// Text in the locale's character set as UTF-8. ASCII and UTF-8 text is used
+// as it is; other text is converted once and kept while the locale gives the
+// same text, so the date line costs no conversion per tick. Text that cannot
+// be converted comes back unchanged.
+std::string_view to_utf8(const char* text)
+{
+    if (codeset_is_utf8() || is_ascii(text))
         return text;
+    static std::string source, converted;
+    if (source == text)
+        return converted;
     iconv_t cd = iconv_open("UTF-8", nl_langinfo(CODESET));
     if (cd == reinterpret_cast<iconv_t>(-1))
         return text;
+    char out[256];
     char* in = const_cast<char*>(text);
     size_t in_left = std::strlen(text);
     char* dst = out;
-    size_t out_left = out_size;
+    size_t out_left = sizeof out;
     const size_t result = iconv(cd, &in, &in_left, &dst, &out_left);
     iconv_close(cd);
     if (result == static_cast<size_t>(-1))
         return text;
-    return std::string_view(out, out_size - out_left);
+    source = text;
+    converted.assign(out, sizeof out - out_left);
+    return converted;
 }
 
 }  // namespace
@@ -83,8 +100,7 @@ std::string_view LocaleDateSeparator()
 std::string_view LocaleLongDayName(int day_of_week)
 {
     static const nl_item kDays[7] = {DAY_1, DAY_2, DAY_3, DAY_4, DAY_5, DAY_6, DAY_7};
-    static char converted[128];
-    return to_utf8(nl_langinfo(kDays[((day_of_week % 7) + 7) % 7]), converted, sizeof converted);
+    return to_utf8(nl_langinfo(kDays[((day_of_week % 7) + 7) % 7]));
 }
 
 }  // namespace platform

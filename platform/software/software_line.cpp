@@ -16,6 +16,9 @@ namespace platform {
 
 namespace {
 
+// Rounding allowance of the floating-point estimate, in pixels.
+constexpr double kSlack = 1e-6;
+
 class Capsule {
 public:
     // `extent` bounds the coordinates of the pixels that will be tested.
@@ -24,7 +27,8 @@ public:
     {
         m_len2 = m_dx * m_dx + m_dy * m_dy;
         m_r = m_width / 2.0L;
-        m_len = std::sqrt(static_cast<long double>(m_len2));
+        m_r2 = static_cast<double>(m_r * m_r);
+        m_r_len = static_cast<double>(m_r) * std::sqrt(static_cast<double>(m_len2));
         // Products in the exact test stay below 2^63 while every coordinate
         // and width is below 2^14, so differences are below 2^15.
         constexpr int64_t kExactLimit = int64_t{1} << 14;
@@ -51,15 +55,15 @@ public:
         return cross * cross <= (w2 * m_len2) / 4;
     }
 
-    // The span of row y as a floating-point estimate; false when the row
-    // misses the capsule.
-    bool estimate(int y, long double& lo, long double& hi) const
+    // The span of row y as a floating-point estimate, good to about a
+    // pixel; false when the row misses the capsule.
+    bool estimate(int y, double& lo, double& hi) const
     {
-        const long double dy = static_cast<long double>(y) - m_ay;
+        const double dy = static_cast<double>(y) - m_ay;
         lo = INFINITY;
         hi = -INFINITY;
         add_circle(0, dy, lo, hi);
-        add_circle(static_cast<long double>(m_dx), dy - m_dy, lo, hi);
+        add_circle(static_cast<double>(m_dx), dy - static_cast<double>(m_dy), lo, hi);
         if (m_len2 != 0)
             add_band(dy, lo, hi);
         return lo <= hi;
@@ -83,37 +87,40 @@ private:
     }
 
     // Row y - m_ay = dy crosses the round cap centred cx to the right of a.
-    void add_circle(long double cx, long double dy, long double& lo, long double& hi) const
+    void add_circle(double cx, double dy, double& lo, double& hi) const
     {
-        const long double rest = m_r * m_r - dy * dy;
-        if (rest < 0)
+        // A little slack: a row that only touches the cap must not be lost
+        // to rounding; the exact test has the last word.
+        const double rest = m_r2 - dy * dy;
+        if (rest < -kSlack)
             return;
-        const long double half = std::sqrt(rest);
+        const double half = std::sqrt(std::max(rest, 0.0));
         lo = std::min(lo, m_ax + cx - half);
         hi = std::max(hi, m_ax + cx + half);
     }
 
-    // Row crosses the rectangle between the caps: 0 <= along <= len and
-    // |across| <= r, both linear in x.
-    void add_band(long double dy, long double& lo, long double& hi) const
+    // Row crosses the rectangle between the caps where, with u = x - ax,
+    // 0 <= u dx + dy_row dy <= len^2 and |u dy - dy_row dx| <= r len.
+    void add_band(double dy, double& lo, double& hi) const
     {
-        long double from = -INFINITY, to = INFINITY;
-        auto clamp_linear = [&](long double slope, long double offset, long double min, long double max) {
-            // min <= slope * x + offset <= max, with x measured from a.
+        double from = -INFINITY, to = INFINITY;
+        auto keep = [&](double slope, double min, double max) {
+            // min <= slope * u <= max
             if (slope == 0) {
-                if (offset < min || offset > max)
+                if (min > 0 || max < 0)
                     to = -INFINITY;
                 return;
             }
-            long double a = (min - offset) / slope, b = (max - offset) / slope;
+            double a = min / slope, b = max / slope;
             if (a > b)
                 std::swap(a, b);
             from = std::max(from, a);
             to = std::min(to, b);
         };
-        clamp_linear(m_dx / m_len, dy * m_dy / m_len, 0, m_len);
-        clamp_linear(m_dy / m_len, -dy * m_dx / m_len, -m_r, m_r);
-        if (from <= to) {
+        const double fdx = static_cast<double>(m_dx), fdy = static_cast<double>(m_dy);
+        keep(fdx, -dy * fdy, static_cast<double>(m_len2) - dy * fdy);
+        keep(fdy, dy * fdx - m_r_len, dy * fdx + m_r_len);
+        if (from <= to + kSlack) {
             lo = std::min(lo, m_ax + from);
             hi = std::max(hi, m_ax + to);
         }
@@ -122,7 +129,8 @@ private:
     int m_ax, m_ay;
     int64_t m_dx, m_dy, m_len2;
     int m_width;
-    long double m_r, m_len;
+    long double m_r;
+    double m_r2, m_r_len;
     bool m_exact;
 };
 
@@ -136,13 +144,13 @@ void DrawLine(HBITMAP bitmap, int x0, int y0, int x1, int y1, ColorRef color, in
     const int64_t bottom = std::min<int64_t>(bitmap->height - 1, int64_t{std::max(y0, y1)} + reach);
     const int right_edge = bitmap->width - 1;
     for (int y = static_cast<int>(top); y <= bottom; ++y) {
-        long double lo_f, hi_f;
+        double lo_f, hi_f;
         if (!capsule.estimate(y, lo_f, hi_f))
             continue;
         if (hi_f < -1 || lo_f > right_edge + 1)
             continue;
-        int lo = static_cast<int>(std::clamp<long double>(std::floor(lo_f), 0, right_edge));
-        int hi = static_cast<int>(std::clamp<long double>(std::ceil(hi_f), 0, right_edge));
+        int lo = static_cast<int>(std::clamp<double>(std::floor(lo_f), 0, right_edge));
+        int hi = static_cast<int>(std::clamp<double>(std::ceil(hi_f), 0, right_edge));
         // Settle both ends with the exact test; the estimate is off by at
         // most a pixel.
         while (lo <= hi && !capsule.contains(lo, y))

@@ -190,9 +190,9 @@ struct FontKeyLess {
     {
         return {key.family, key.size_points, key.bold};
     }
-    static std::tuple<std::string_view, int, bool> fields(const FontSpec& spec)
+    static std::tuple<std::string_view, int, bool> fields(const FontSpec& request)
     {
-        return {spec.name, spec.size_points, spec.bold};
+        return {request.name, request.size_points, request.bold};
     }
 
     template <typename A, typename B>
@@ -222,15 +222,15 @@ std::string family_or_default(std::string_view family)
 // Asks fontconfig for the face it would use for the font, or, given a code
 // point, for a face of the same weight and size that has that character.
 // Nothing when fontconfig has no face at all, or none with the character.
-std::optional<FontFile> match_font(const FontSpec& spec, std::optional<char32_t> required)
+std::optional<FontFile> match_font(const FontSpec& request, std::optional<char32_t> required)
 {
     const FcPatternPtr pattern(FcPatternCreate());
     if (!pattern)
         return std::nullopt;
-    const std::string family = family_or_default(spec.name);
+    const std::string family = family_or_default(request.name);
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, spec.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddDouble(pattern.get(), FC_SIZE, spec.size_points);
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, request.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddDouble(pattern.get(), FC_SIZE, request.size_points);
     FcPatternAddDouble(pattern.get(), FC_DPI, kDotsPerInch);
     // Colour faces hold pictures meant to be shown in colour; reduced to one
     // colour they are blots, so any other face is better.
@@ -353,25 +353,25 @@ public:
         m_library.reset(library);
     }
 
-    // The font the spec names, opened on first use. Throws std::runtime_error
+    // The font a request names, opened on first use. Throws std::runtime_error
     // when there is no face for it.
-    FontEntry& font(const FontSpec& requested)
+    FontEntry& font(const FontSpec& asked)
     {
-        const FontSpec spec{requested.name, std::max(requested.size_points, 1), requested.bold};
-        if (const auto found = m_fonts.find(spec); found != m_fonts.end())
+        const FontSpec request{asked.name, std::max(asked.size_points, 1), asked.bold};
+        if (const auto found = m_fonts.find(request); found != m_fonts.end())
             return *found;
 
-        const std::optional<FontFile> file = match_font(spec, std::nullopt);
-        const SizedFace* face = file ? open_face(*file, spec.size_points, spec.bold) : nullptr;
+        const std::optional<FontFile> file = match_font(request, std::nullopt);
+        const SizedFace* face = file ? open_face(*file, request.size_points, request.bold) : nullptr;
         if (!face)
-            throw std::runtime_error("Cannot find a font for \"" + family_or_default(spec.name) + "\"");
+            throw std::runtime_error("Cannot find a font for \"" + family_or_default(request.name) + "\"");
         Font font;
         font.primary = face;
         const FT_Size_Metrics& metrics = face->face->size->metrics;
         font.ascender = static_cast<int>(ceil_pixels(metrics.ascender));
         font.height = font.ascender - static_cast<int>(floor_pixels(metrics.descender));
-        return *m_fonts.emplace(FontKey{std::string(spec.name), spec.size_points, spec.bold}, std::move(font))
-                    .first;
+        FontKey key{std::string(request.name), request.size_points, request.bold};
+        return *m_fonts.emplace(std::move(key), std::move(font)).first;
     }
 
     // The glyph of a code point in the font, rendered on first use.
@@ -395,8 +395,8 @@ private:
         if (const FT_UInt index = FT_Get_Char_Index(font.primary->face.get(), code_point))
             return {font.primary, index};
         const FontKey& key = entry.first;
-        const FontSpec spec{key.family, key.size_points, key.bold};
-        if (const std::optional<FontFile> file = match_font(spec, code_point))
+        const FontSpec request{key.family, key.size_points, key.bold};
+        if (const std::optional<FontFile> file = match_font(request, code_point))
             if (const SizedFace* face = open_face(*file, key.size_points, key.bold))
                 if (const FT_UInt index = FT_Get_Char_Index(face->face.get(), code_point))
                     return {face, index};
@@ -459,6 +459,11 @@ std::int64_t lay_out(TextCache& cache, FontEntry& font, std::string_view text, V
     return pen;
 }
 
+std::int64_t text_width(TextCache& cache, FontEntry& font, std::string_view text)
+{
+    return lay_out(cache, font, text, [](const Glyph&, std::int64_t) {});
+}
+
 // Fills pixels x0 .. x1 - 1 of row y where they lie on the bitmap. The
 // coordinates may lie anywhere, far outside the range of int included.
 void fill_clipped(BitmapObject& bitmap, std::int64_t y, std::int64_t x0, std::int64_t x1, ColorRef color)
@@ -483,7 +488,7 @@ void DrawText(HBITMAP bitmap, int x, int y, std::string_view utf8, const FontSpe
     using namespace software;
     with_text_cache([&](TextCache& cache) {
         FontEntry& entry = cache.font(font);
-        const std::int64_t width = lay_out(cache, entry, utf8, [](const Glyph&, std::int64_t) {});
+        const std::int64_t width = text_width(cache, entry, utf8);
         const std::int64_t top = y;
         for (std::int64_t row = top; row < top + entry.second.height; ++row)
             fill_clipped(*bitmap, row, x, x + width, background);
@@ -502,7 +507,7 @@ TextExtent MeasureText(std::string_view utf8, const FontSpec& font)
     using namespace software;
     return with_text_cache([&](TextCache& cache) {
         FontEntry& entry = cache.font(font);
-        const std::int64_t width = lay_out(cache, entry, utf8, [](const Glyph&, std::int64_t) {});
+        const std::int64_t width = text_width(cache, entry, utf8);
         return TextExtent{static_cast<int>(std::min<std::int64_t>(width, INT_MAX)), entry.second.height};
     });
 }

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -20,26 +19,55 @@
 #include <vector>
 
 // Counts allocations through operator new while a test asks for it, to show
-// that drawing with warm caches allocates nothing. The deletes are kept out of
-// line: inlined, they let the compiler see free() meet operator new and warn.
+// that drawing with warm caches allocates nothing. Every form of new and
+// delete is replaced so that no block crosses between these and the library's.
+// The deletes are kept out of line: inlined, they let the compiler see free()
+// meet operator new and warn.
 namespace {
+
 std::atomic<bool> g_count_allocations{false};
 std::atomic<int> g_allocations{0};
+
+void* counted_allocation(std::size_t size) noexcept
+{
+    if (g_count_allocations)
+        ++g_allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 }  // namespace
 
 void* operator new(std::size_t size)
 {
-    if (g_count_allocations)
-        ++g_allocations;
-    if (void* block = std::malloc(size == 0 ? 1 : size))
+    if (void* block = counted_allocation(size))
         return block;
     throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return counted_allocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return counted_allocation(size);
 }
 __attribute__((noinline)) void operator delete(void* block) noexcept
 {
     std::free(block);
 }
+__attribute__((noinline)) void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
 __attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+__attribute__((noinline)) void operator delete[](void* block, std::size_t) noexcept
 {
     std::free(block);
 }
@@ -136,7 +164,8 @@ TEST(SoftwareText, FillsTheCellWithBackgroundAndDrawsOnlyTwoColoursInEveryFormat
 
     for (const PixelFormat format : {PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
         SCOPED_TRACE(platform::bytes_per_pixel(format));
-        const BitmapPtr bitmap = filled_bitmap(extent.cx + 2 * margin, extent.cy + 2 * margin, format, kGuard);
+        const BitmapPtr bitmap =
+            filled_bitmap(extent.cx + 2 * margin, extent.cy + 2 * margin, format, kGuard);
         platform::DrawText(bitmap.get(), margin, margin, text, font, kInk, kPaper);
 
         const std::vector<uint8_t> ink = pixel_of(format, kInk), paper = pixel_of(format, kPaper),
@@ -149,15 +178,15 @@ TEST(SoftwareText, FillsTheCellWithBackgroundAndDrawsOnlyTwoColoursInEveryFormat
                     x >= margin && x < margin + extent.cx && y >= margin && y < margin + extent.cy;
                 ink_count += p == ink;
                 paper_count += p == paper;
-                // Inside the cell only ink and paper; outside it nothing but
-                // the guard, or ink where a glyph overhangs its cell.
-                strays += in_cell ? p != ink && p != paper : p != guard && p != ink;
+                // Inside the cell only ink and paper; outside it only the
+                // guard. The glyphs of this text lie within the default
+                // face's line, so ink outside means a misplaced baseline.
+                strays += in_cell ? p != ink && p != paper : p != guard;
             }
         }
         EXPECT_EQ(strays, 0);
         EXPECT_GT(ink_count, 50);
         EXPECT_GT(paper_count, extent.cx * extent.cy / 2);
-        EXPECT_EQ(ink_count + paper_count, extent.cx * extent.cy) << "ink outside the cell";
     }
 }
 
@@ -192,7 +221,8 @@ TEST(SoftwareText, BoldHasMoreInkThanRegularWhetherTheFaceIsBoldOrThickened)
         SCOPED_TRACE(c.family);
         if (c.synthetic && (installed_faces(c.family) == 0 ||
                             installed_faces((std::string(c.family) + ":weight=200").c_str()) != 0)) {
-            std::printf("skipped the synthetic bold case: %s is not installed without a bold face\n", c.family);
+            std::printf("skipped the synthetic bold case: %s is not installed without a bold face\n",
+                        c.family);
             continue;
         }
         const std::string_view text = "Wednesday 28";
@@ -217,8 +247,8 @@ TEST(SoftwareText, ClipsToTheBitmapExactlyAsIfDrawnLargerAndCropped)
         int x, y;
     };
     const Position positions[] = {
-        {-5, -4},           {3 - extent.cx, 2}, {30, 5},  {2, 8},         {-extent.cx, 0},
-        {width, 0},         {0, -extent.cy},    {0, height}, {-3, -extent.cy + 2},
+        {-5, -4},    {3 - extent.cx, 2},   {30, 5}, {2, 8}, {-extent.cx, 0}, {width, 0}, {0, -extent.cy},
+        {0, height}, {-3, -extent.cy + 2},
     };
     for (const Position& at : positions) {
         SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y);
@@ -238,8 +268,8 @@ TEST(SoftwareText, ClipsToTheBitmapExactlyAsIfDrawnLargerAndCropped)
     }
 
     // Far away, where the cell's edges are beyond the range of int.
-    const Position far_positions[] = {{INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX - 3, 0}, {0, INT_MAX - 3},
-                                      {INT_MIN, 0}};
+    const Position far_positions[] = {
+        {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}, {INT_MAX - 3, 0}, {0, INT_MAX - 3}, {INT_MIN, 0}};
     const BitmapPtr untouched = filled_bitmap(width, height, PixelFormat::pf24bit, kGuard);
     for (const Position& at : far_positions) {
         SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y);
@@ -257,7 +287,7 @@ TEST(SoftwareText, InvalidUtf8BecomesOneReplacementCharacterPerIllFormedPart)
     // The end of the view cuts the euro sign short: the bytes after it must
     // not be read.
     const char euro[] = "a\xE2\x82\xAC";
-    ASSERT_NE(width("a\xE2\x82\xAC"), width("a\uFFFD"));
+    ASSERT_NE(width(euro), width("a\uFFFD"));
     EXPECT_EQ(width(std::string_view(euro, 3)), width("a\uFFFD"));
 
     struct Case {
@@ -265,15 +295,15 @@ TEST(SoftwareText, InvalidUtf8BecomesOneReplacementCharacterPerIllFormedPart)
         std::string_view same_as;
     };
     const Case cases[] = {
-        {"\xFF", "\uFFFD"},                                     // never a lead byte
-        {"\x80x", "\uFFFDx"},                                   // a stray continuation byte
-        {"\xC3(", "\uFFFD("},                                   // a lead without its continuation
-        {"\xC0\xAF", "\uFFFD\uFFFD"},                           // overlong, two bytes
-        {"\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},                 // overlong, three bytes
-        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},                 // a surrogate
-        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},       // past U+10FFFF
-        {"\xF0\x9F\x98x", "\uFFFDx"},                           // a four-byte form cut short
-        {"\xE2\x82\xAC\xE2\x82", "\xE2\x82\xAC\uFFFD"},         // a valid form, then one cut short
+        {"\xFF", "\uFFFD"},                                // never a lead byte
+        {"\x80x", "\uFFFDx"},                              // a stray continuation byte
+        {"\xC3(", "\uFFFD("},                              // a lead without its continuation
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                      // overlong, two bytes
+        {"\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},            // overlong, three bytes
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // a surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+        {"\xF0\x9F\x98x", "\uFFFDx"},                      // a four-byte form cut short
+        {"\xE2\x82\xAC\xE2\x82", "\xE2\x82\xAC\uFFFD"},    // a valid form, then one cut short
     };
     const BitmapPtr bitmap = filled_bitmap(60, 30, PixelFormat::pf32bit, kGuard);
     for (const Case& c : cases) {
@@ -295,7 +325,8 @@ TEST(SoftwareText, CharactersTheFaceLacksComeFromAnotherFaceOnTheSameLine)
     for (const char* character : characters) {
         SCOPED_TRACE(character);
         const TextExtent extent = platform::MeasureText(character, font);
-        ASSERT_EQ(extent.cy, platform::MeasureText("Tue", font).cy) << "the line height is the default face's";
+        ASSERT_EQ(extent.cy, platform::MeasureText("Tue", font).cy)
+            << "the line height is the default face's";
         ASSERT_GT(extent.cx, 10);
         const BitmapPtr bitmap = filled_bitmap(extent.cx, extent.cy, PixelFormat::pf24bit, kPaper);
         platform::DrawText(bitmap.get(), 0, 0, character, font, kInk, kPaper);
@@ -317,7 +348,10 @@ TEST(SoftwareText, DrawingTextAgainAllocatesNothing)
     void* const probe = ::operator new(1);
     ::operator delete(probe);
     g_count_allocations = false;
-    ASSERT_EQ(g_allocations, 1) << "allocations are not being counted";
+    // Valgrind puts its own operator new in place of the one above.
+    if (g_allocations != 1)
+        GTEST_SKIP() << "operator new is replaced by a tool; run valgrind with "
+                        "--soname-synonyms=somalloc=nouserintercepts to count";
 
     const BitmapPtr bitmap = filled_bitmap(120, 40, PixelFormat::pf24bit, kGuard);
     const std::string_view text = "Saturday 31 \xFF";
@@ -334,7 +368,8 @@ TEST(SoftwareText, DrawingTextAgainAllocatesNothing)
 
 TEST(SoftwareTextDeathTest, ThrowsNamingTheFamilyWhenThereIsNoFontAtAll)
 {
-    // In a child process, a fontconfig setup with no font directories.
+    // In a child process, a fontconfig setup with no font directories. No
+    // other test opens a font at 9 points, so none is cached from before.
     const auto measure_without_fonts = [](std::string_view family) {
         FcConfig* empty = FcConfigCreate();
         FcConfigSetCurrent(empty);
@@ -347,7 +382,8 @@ TEST(SoftwareTextDeathTest, ThrowsNamingTheFamilyWhenThereIsNoFontAtAll)
         }
         std::_Exit(0);
     };
-    EXPECT_EXIT(measure_without_fonts(""), testing::ExitedWithCode(3), "Cannot find a font for \"sans-serif\"");
+    EXPECT_EXIT(measure_without_fonts(""), testing::ExitedWithCode(3),
+                "Cannot find a font for \"sans-serif\"");
     EXPECT_EXIT(measure_without_fonts("Dial Face"), testing::ExitedWithCode(3),
                 "Cannot find a font for \"Dial Face\"");
 }

@@ -1,0 +1,117 @@
+// The clock's hot paths on the real 600 x 600 face at a fixed time, against
+// the floor: one pass that reads the face's 1,080,000 bytes once.
+#include "app/Main1.h"
+#include "platform/headless/headless.h"
+#include "shape/Reg.h"
+#include "support/alloc_counter.h"
+#include "support/ratio_reporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+using namespace platform;
+
+namespace {
+
+// 10:08:30 on a Tuesday: hands apart, the usual 1,600 to 2,100 runs.
+const LocalTime kFixedTime{2026, 12, 15, 10, 8, 30, 0};
+
+TForm1& clock_form()
+{
+    static FixedClock clock(kFixedTime);
+    static FormPtr<TForm1> form = NewForm<TForm1>();
+    return *form;
+}
+
+const TBitmap& face()
+{
+    return *clock_form().BackBuffer();
+}
+
+void count_allocations(benchmark::State& state, long before)
+{
+    state.counters["allocs/iter"] = benchmark::Counter(
+        static_cast<double>(bench::allocations() - before), benchmark::Counter::kAvgIterations);
+}
+
+// The least any look at every pixel can cost: the picture's rows are one
+// block, read once, eight bytes at a time, with nothing else done.
+void BM_Floor(benchmark::State& state)
+{
+    const TBitmap& picture = face();
+    const uint8_t* bytes = picture.ScanLine(0);
+    const size_t size = static_cast<size_t>(picture.Height()) * 1800;
+    for (auto _ : state) {
+        uint64_t all = ~uint64_t{0};
+        for (size_t i = 0; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            all &= word;
+        }
+        benchmark::DoNotOptimize(all);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+
+void BM_DrawFace(benchmark::State& state)
+{
+    TForm1& form = clock_form();
+    form.DrawFace();
+    const long before = bench::allocations();
+    for (auto _ : state)
+        form.DrawFace();
+    count_allocations(state, before);
+}
+
+void BM_ScanToStream(benchmark::State& state)
+{
+    const TBitmap& picture = face();
+    TMemoryStream stream;
+    for (auto _ : state) {
+        stream.SetPosition(0);
+        WriteRegionData(picture, clWhite, stream);
+    }
+    RGNDATAHEADER header;
+    std::memcpy(&header, stream.Memory(), sizeof header);
+    state.counters["runs"] = header.nCount;
+}
+
+void BM_makeRgnFromBitmap(benchmark::State& state)
+{
+    const TBitmap& picture = face();
+    TRegion region;
+    const long before = bench::allocations();
+    for (auto _ : state)
+        region.makeRgnFromBitmap(picture, clWhite);
+    count_allocations(state, before);
+}
+
+// The whole tick on the headless backend: draw, region, reshape, paint.
+void BM_RefreshCycle(benchmark::State& state)
+{
+    TForm1& form = clock_form();
+    form.Show();
+    headless::fire_timers();
+    const int live = LiveRegionCount();
+    const long before = bench::allocations();
+    for (auto _ : state)
+        headless::fire_timers();
+    count_allocations(state, before);
+    if (LiveRegionCount() != live)
+        state.SkipWithError("regions leaked");
+}
+
+}  // namespace
+
+BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawFace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanToStream)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_makeRgnFromBitmap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshCycle)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    return bench::run_with_ratios(argc, argv, "BM_Floor",
+                                  {{"BM_DrawFace", 4.0}, {"BM_makeRgnFromBitmap", 4.0}});
+}
