@@ -2,7 +2,9 @@
 # Sourced by the other scripts.
 
 BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales)
+# The extra fonts let the tests of bold synthesis and of characters the
+# default face lacks run instead of being skipped.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei)
 
 # Installs the packages that are missing when running as root; otherwise
 # prints the command that would and stops.
