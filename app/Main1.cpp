@@ -131,6 +131,9 @@ void TForm1::UpdateClock()
 
 void TForm1::DrawFace()
 {
+    // The clock is read once, so the date line and the hands always agree,
+    // even across midnight.
+    const TDateTime now = platform::Now();
     TCanvas& canvas = FBackBuffer->Canvas();
 
     canvas.Brush.Color = clWhite;
@@ -158,7 +161,7 @@ void TForm1::DrawFace()
     canvas.Font.Size = 20;
     canvas.Font.Color = clFuchsia;
     canvas.Font.Style = fsBold;
-    FormatDateTimeTo(FDateText, "yyyy/mm/dd dddd", platform::Date());
+    FormatDateTimeTo(FDateText, "yyyy/mm/dd dddd", now);
     canvas.TextOut(160, 400, FDateText);
 
     // Twelve o'clock: two strokes, one degree either side.
@@ -171,7 +174,7 @@ void TForm1::DrawFace()
     }
 
     int h, m, s, ms;
-    DecodeTime(platform::Now(), h, m, s, ms);
+    DecodeTime(now, h, m, s, ms);
     const HandAngles angles = AnglesOfHands(h, m, s, ms);
 
     const struct {
