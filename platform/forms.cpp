@@ -404,7 +404,13 @@ void TForm::BeforeDestruction()
 
 void TApplication::Initialize()
 {
-    InitializePlatform();
+    try {
+        InitializePlatform();
+    } catch (const std::exception& e) {
+        // Without the system there is no report to show; stderr it is.
+        std::fprintf(stderr, "%s: %s\n", Title().c_str(), e.what());
+        m_failed_start = true;
+    }
 }
 
 std::string TApplication::Title() const

@@ -198,6 +198,8 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
+    // Readies the system. When it cannot be used, says why on stderr, and
+    // the program will not run.
     void Initialize();
     // Makes a form, the first one becoming the main form. A form resource
     // that cannot be read is reported and the program will not run.
@@ -205,6 +207,8 @@ public:
     void CreateForm(Form*& reference)
     {
         reference = nullptr;
+        if (m_failed_start)
+            return;
         try {
             auto form = NewForm<Form>();
             reference = form.get();

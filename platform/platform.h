@@ -243,6 +243,7 @@ void PostQuitMessage(int exit_code);
 // The application.
 
 // Called once at start: adopts the user's locale and readies the system.
+// Throws Exception when the system cannot be used (no display, say).
 void InitializePlatform();
 // The executable's file name without directory or extension.
 std::string DefaultApplicationTitle();

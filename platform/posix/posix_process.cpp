@@ -1,17 +1,16 @@
-// The application's start on a POSIX system: the user's locale and the
-// program's name.
+// The program's locale and name on a POSIX system.
+#include "platform/posix/posix.h"
 #include "platform/platform.h"
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <string>
 #include <unistd.h>
 
 namespace platform {
 
-void InitializePlatform()
+void posix::adopt_user_locale()
 {
-    // Adopt the user's locale (LANG, LC_ALL, LC_TIME) for the date line.
     std::setlocale(LC_ALL, "");
 }
 

@@ -1,0 +1,128 @@
+// The connection to the X server and what is known of the server.
+#include "platform/posix/posix.h"
+#include "platform/sysutils.h"
+#include "platform/x11/x11_internal.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/shape.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+namespace platform::x11 {
+
+namespace {
+
+Connection g_connection;
+
+// Errors seen while a trap is set; outside a trap each kind of error is
+// written to stderr once, and the program goes on.
+bool g_trapping = false;
+bool g_trapped = false;
+
+int on_error(::Display* display, XErrorEvent* error)
+{
+    if (g_trapping) {
+        g_trapped = true;
+        return 0;
+    }
+    static std::set<std::pair<int, int>> seen;
+    if (seen.insert({error->request_code, error->error_code}).second) {
+        char text[256];
+        XGetErrorText(display, error->error_code, text, sizeof text);
+        std::fprintf(stderr, "%s: X error: %s (request %d.%d)\n", DefaultApplicationTitle().c_str(), text,
+                     error->request_code, error->minor_code);
+    }
+    return 0;
+}
+
+int on_io_error(::Display*)
+{
+    std::fprintf(stderr, "%s: lost the connection to the X server\n", DefaultApplicationTitle().c_str());
+    std::exit(1);
+}
+
+Atom intern(::Display* display, const char* name)
+{
+    return XInternAtom(display, name, False);
+}
+
+}  // namespace
+
+void open_connection()
+{
+    if (g_connection.display)
+        return;
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        const char* name = std::getenv("DISPLAY");
+        throw Exception(name && *name ? "cannot open display \"" + std::string(name) + "\""
+                                      : std::string("no display: DISPLAY is not set"));
+    }
+    XSetErrorHandler(on_error);
+    XSetIOErrorHandler(on_io_error);
+
+    Connection& c = g_connection;
+    c.display = display;
+    c.screen = DefaultScreen(display);
+    c.root = RootWindow(display, c.screen);
+    c.visual = DefaultVisual(display, c.screen);
+    c.depth = DefaultDepth(display, c.screen);
+
+    Atoms& a = c.atoms;
+    a.wm_protocols = intern(display, "WM_PROTOCOLS");
+    a.wm_delete_window = intern(display, "WM_DELETE_WINDOW");
+    a.wm_state = intern(display, "WM_STATE");
+    a.net_wm_name = intern(display, "_NET_WM_NAME");
+    a.net_wm_pid = intern(display, "_NET_WM_PID");
+    a.net_wm_icon = intern(display, "_NET_WM_ICON");
+    a.net_wm_state = intern(display, "_NET_WM_STATE");
+    a.net_wm_state_skip_taskbar = intern(display, "_NET_WM_STATE_SKIP_TASKBAR");
+    a.net_wm_state_skip_pager = intern(display, "_NET_WM_STATE_SKIP_PAGER");
+    a.net_wm_window_type = intern(display, "_NET_WM_WINDOW_TYPE");
+    a.net_wm_window_type_dialog = intern(display, "_NET_WM_WINDOW_TYPE_DIALOG");
+    a.motif_wm_hints = intern(display, "_MOTIF_WM_HINTS");
+    a.utf8_string = intern(display, "UTF8_STRING");
+    a.cardinal = XA_CARDINAL;
+
+    int event_base = 0, error_base = 0;
+    c.has_shape = XShapeQueryExtension(display, &event_base, &error_base);
+    if (!c.has_shape)
+        std::fprintf(stderr, "%s: warning: the X server has no SHAPE extension; the clock runs unshaped\n",
+                     DefaultApplicationTitle().c_str());
+    if (XShmQueryExtension(display)) {
+        c.has_shm = true;
+        c.shm_completion = XShmGetEventBase(display) + ShmCompletion;
+    }
+}
+
+Connection& connection()
+{
+    return g_connection;
+}
+
+bool succeeds(const std::function<void()>& calls)
+{
+    ::Display* display = g_connection.display;
+    XSync(display, False);
+    g_trapping = true;
+    g_trapped = false;
+    calls();
+    XSync(display, False);
+    g_trapping = false;
+    return !g_trapped;
+}
+
+}  // namespace platform::x11
+
+namespace platform {
+
+void InitializePlatform()
+{
+    posix::adopt_user_locale();
+    x11::open_connection();
+}
+
+}  // namespace platform

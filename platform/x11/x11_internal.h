@@ -1,0 +1,103 @@
+// What the files of the x11 backend share: the connection, the window
+// object, the picture that paints reach the server through, and the loop.
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/software/software_bitmap.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::x11 {
+
+// The atoms the backend uses, interned once.
+struct Atoms {
+    Atom wm_protocols, wm_delete_window, wm_state;
+    Atom net_wm_name, net_wm_pid, net_wm_icon, net_wm_state;
+    Atom net_wm_state_skip_taskbar, net_wm_state_skip_pager;
+    Atom net_wm_window_type, net_wm_window_type_dialog;
+    Atom motif_wm_hints, utf8_string, cardinal;
+};
+
+// The connection to the X server, opened at start and kept to the end.
+struct Connection {
+    ::Display* display = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Atoms atoms{};
+    bool has_shape = false;
+    bool has_shm = false;
+    int shm_completion = -1;  // event type of MIT-SHM's completion events
+};
+
+// Opens the connection named by $DISPLAY; throws Exception when it cannot.
+void open_connection();
+// The open connection.
+Connection& connection();
+
+// Runs `calls`, then waits for the server and reports whether it raised an
+// error for any of them. For calls that fail late, such as attaching shared
+// memory.
+bool succeeds(const std::function<void()>& calls);
+
+// A picture in the server's pixel format, which paints are copied from. It
+// lives in memory shared with the server when the server offers MIT-SHM and
+// is local, else in ours, sent over the connection.
+class ServerImage {
+public:
+    ServerImage() = default;
+    ~ServerImage();
+    ServerImage(const ServerImage&) = delete;
+    ServerImage& operator=(const ServerImage&) = delete;
+
+    // Copies the given rows and spans of the bitmap (all of it when `spans`
+    // is null) into the picture and sends the picture to the drawable.
+    void put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, const std::vector<RECT>* spans);
+    // Called with each MIT-SHM completion event.
+    void completed() { m_in_flight = false; }
+
+private:
+    bool ensure(int width, int height);
+    void release();
+    void convert_span(BitmapObject& bitmap, int y, int x0, int x1);
+
+    XImage* m_image = nullptr;
+    XShmSegmentInfo m_shm{};
+    bool m_shared = false;
+    bool m_in_flight = false;  // the server may still be reading the shared memory
+    std::unique_ptr<char[]> m_own_pixels;
+    int m_red_shift = 16, m_green_shift = 8, m_blue_shift = 0;
+    bool m_standard_layout = true;  // 32-bit pixels of blue, green, red, pad
+};
+
+// The loop: handles X events, paints what needs it, fires timers, and
+// returns when `done` says so. It may run inside itself (a report's loop
+// runs inside the clock's).
+void run_until(const std::function<bool()>& done);
+
+// Someone that wants the events of an X window of its own.
+class EventTarget {
+public:
+    virtual void handle_event(XEvent& event) = 0;
+    // Paints now if something asked for it.
+    virtual void paint_if_needed() {}
+
+protected:
+    ~EventTarget() = default;
+};
+void add_event_target(::Window window, EventTarget& target);
+void remove_event_target(::Window window);
+
+// Closes the program's first window the ordinary way, as its close button
+// would; with no window, ends the loop.
+void close_main_window();
+
+}  // namespace platform::x11

@@ -1,0 +1,337 @@
+// Top-level windows on X11: frameless, kept off the taskbar, shaped by the
+// SHAPE extension, painted from the back buffer.
+#include "platform/x11/x11_internal.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <cstring>
+#include <unistd.h>
+
+namespace platform {
+
+struct WindowObject final : x11::EventTarget {
+    ::Window xid = 0;
+    WindowSink* sink = nullptr;
+    WindowParams params;
+    GC gc = nullptr;
+    bool visible = false;
+    bool dirty = false;
+    bool in_paint = false;
+    int x = 0, y = 0;
+    HRGN region = nullptr;  // the outline, owned once SetWindowRgn accepted it
+    bool shaped = false;    // the server has the outline as the window's shape
+    std::vector<RECT> spans;             // the outline's rectangles, for paints
+    std::vector<uint8_t> region_data;    // reused for reading the outline
+    std::vector<XRectangle> rectangles;  // reused for sending it
+    x11::ServerImage image;
+
+    void deliver(uint32_t msg)
+    {
+        TMessage m;
+        m.Msg = msg;
+        sink->window_message(m);
+    }
+
+    void handle_event(XEvent& event) override;
+    void paint_if_needed() override;
+};
+
+namespace {
+
+using x11::connection;
+
+// This program's windows, in order of creation.
+std::vector<WindowObject*>& own_windows()
+{
+    static std::vector<WindowObject*> windows;
+    return windows;
+}
+
+// The property Motif window managers (and all current ones) read for
+// decorations: flags, functions, decorations, input mode, status.
+struct MotifHints {
+    unsigned long flags, functions, decorations;
+    long input_mode;
+    unsigned long status;
+};
+constexpr unsigned long kMotifHintsDecorations = 1ul << 1;
+
+void set_size_hints(WindowObject& w, bool with_position)
+{
+    XSizeHints hints{};
+    hints.flags = PSize | PMinSize | PMaxSize;
+    hints.width = hints.min_width = hints.max_width = w.params.client_width;
+    hints.height = hints.min_height = hints.max_height = w.params.client_height;
+    if (with_position) {
+        // USPosition: window managers place the window where it asks.
+        hints.flags |= USPosition | PPosition;
+        hints.x = w.x;
+        hints.y = w.y;
+    }
+    XSetWMNormalHints(connection().display, w.xid, &hints);
+}
+
+void set_icon(WindowObject& w)
+{
+    const std::vector<uint8_t>& rgba = w.params.icon_rgba;
+    if (rgba.size() != 32 * 32 * 4)
+        return;
+    // Width, height, then one ARGB pixel per long, as the property wants.
+    std::vector<unsigned long> data{32, 32};
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        data.push_back(static_cast<unsigned long>(rgba[i + 3]) << 24 | static_cast<unsigned long>(rgba[i]) << 16 |
+                       static_cast<unsigned long>(rgba[i + 1]) << 8 | rgba[i + 2]);
+    XChangeProperty(connection().display, w.xid, connection().atoms.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
+// Window managers drop _NET_WM_STATE when a window is withdrawn, so it is
+// set again before every map.
+void set_skip_taskbar(WindowObject& w)
+{
+    x11::Connection& c = connection();
+    const Atom states[2] = {c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager};
+    XChangeProperty(c.display, w.xid, c.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), 2);
+}
+
+unsigned long pixel_of(ColorRef color)
+{
+    const Visual* v = connection().visual;
+    auto place = [](unsigned long value, unsigned long mask) {
+        int shift = 0;
+        while (mask && !((mask >> shift) & 1))
+            ++shift;
+        return ((value * (mask >> shift) / 255) << shift) & mask;
+    };
+    return place(color & 0xFF, v->red_mask) | place((color >> 8) & 0xFF, v->green_mask) |
+           place((color >> 16) & 0xFF, v->blue_mask);
+}
+
+}  // namespace
+
+void x11::close_main_window()
+{
+    if (own_windows().empty())
+        PostQuitMessage(0);
+    else
+        own_windows().front()->deliver(WM_CLOSE);
+}
+
+void WindowObject::handle_event(XEvent& event)
+{
+    x11::Connection& c = connection();
+    switch (event.type) {
+    case Expose:
+        dirty = true;
+        break;
+    case ButtonPress:
+        if (event.xbutton.button == Button1)
+            deliver(WM_LBUTTONDOWN);
+        break;
+    case ClientMessage:
+        if (event.xclient.message_type == c.atoms.wm_protocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == c.atoms.wm_delete_window)
+            deliver(WM_CLOSE);
+        break;
+    default:
+        if (event.type == c.shm_completion)
+            image.completed();
+        break;
+    }
+}
+
+void WindowObject::paint_if_needed()
+{
+    if (!dirty || in_paint || !visible)
+        return;
+    dirty = false;
+    in_paint = true;
+    deliver(WM_ERASEBKGND);
+    deliver(WM_PAINT);
+    in_paint = false;
+}
+
+HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
+{
+    x11::Connection& c = connection();
+    auto w = std::make_unique<WindowObject>();
+    w->params = params;
+    w->sink = &sink;
+
+    XSetWindowAttributes attributes{};
+    // No background: the paint covers the window, and the server painting a
+    // background first would flash it.
+    attributes.background_pixmap = None;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
+    const unsigned width = static_cast<unsigned>(std::max(params.client_width, 1));
+    const unsigned height = static_cast<unsigned>(std::max(params.client_height, 1));
+    w->xid = XCreateWindow(c.display, c.root, 0, 0, width, height, 0, c.depth, InputOutput, c.visual,
+                           CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
+    if (!w->xid)
+        return nullptr;
+    w->gc = XCreateGC(c.display, w->xid, 0, nullptr);
+
+    // Name, machine, class, focus and size, as the window manager reads them.
+    XTextProperty name{};
+    char* caption = const_cast<char*>(params.caption.c_str());
+    Xutf8TextListToTextProperty(c.display, &caption, 1, XStdICCTextStyle, &name);
+    XWMHints wm_hints{};
+    wm_hints.flags = InputHint | StateHint;
+    wm_hints.input = True;  // accepts focus, so the window manager's close key works
+    wm_hints.initial_state = NormalState;
+    const std::string instance = DefaultApplicationTitle();
+    std::string class_name = instance;
+    if (!class_name.empty())
+        class_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(class_name[0])));
+    XClassHint class_hint{const_cast<char*>(instance.c_str()), const_cast<char*>(class_name.c_str())};
+    XSetWMProperties(c.display, w->xid, &name, &name, nullptr, 0, nullptr, &wm_hints, &class_hint);
+    if (name.value)
+        XFree(name.value);
+    XChangeProperty(c.display, w->xid, c.atoms.net_wm_name, c.atoms.utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(params.caption.data()),
+                    static_cast<int>(params.caption.size()));
+    const long pid = getpid();
+    XChangeProperty(c.display, w->xid, c.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    Atom protocols[] = {c.atoms.wm_delete_window};
+    XSetWMProtocols(c.display, w->xid, protocols, 1);
+    set_size_hints(*w, false);
+    if (params.frame == WindowFrame::none) {
+        const MotifHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
+        XChangeProperty(c.display, w->xid, c.atoms.motif_wm_hints, c.atoms.motif_wm_hints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&motif), 5);
+    }
+    set_icon(*w);
+
+    WindowObject* raw = w.release();
+    x11::add_event_target(raw->xid, *raw);
+    own_windows().push_back(raw);
+    return raw;
+}
+
+void DestroyFormWindow(HWND window)
+{
+    if (!window)
+        return;
+    x11::Connection& c = connection();
+    auto& list = own_windows();
+    list.erase(std::remove(list.begin(), list.end(), window), list.end());
+    x11::remove_event_target(window->xid);
+    std::unique_ptr<WindowObject> w(window);
+    XFreeGC(c.display, w->gc);
+    XDestroyWindow(c.display, w->xid);
+    XFlush(c.display);
+    if (w->region)
+        DeleteObject(w->region);
+}
+
+bool ShowWindow(HWND window, int command)
+{
+    x11::Connection& c = connection();
+    const bool was_visible = window->visible;
+    if (command == SW_HIDE) {
+        if (was_visible)
+            XWithdrawWindow(c.display, window->xid, c.screen);
+        window->visible = false;
+    } else {
+        if (!was_visible) {
+            set_skip_taskbar(*window);
+            set_size_hints(*window, true);
+            XMapRaised(c.display, window->xid);
+        }
+        window->visible = true;
+        window->dirty = true;
+    }
+    XFlush(c.display);
+    return was_visible;
+}
+
+void MoveWindow(HWND window, int x, int y)
+{
+    window->x = x;
+    window->y = y;
+    set_size_hints(*window, true);
+    XMoveWindow(connection().display, window->xid, x, y);
+}
+
+void InvalidateWindow(HWND window)
+{
+    window->dirty = true;
+}
+
+void UpdateWindow(HWND window)
+{
+    window->paint_if_needed();
+    XFlush(connection().display);
+}
+
+void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
+{
+    window->image.put(window->xid, window->gc, x, y, *bitmap, window->shaped ? &window->spans : nullptr);
+}
+
+void PaintBackground(HWND window, ColorRef color)
+{
+    x11::Connection& c = connection();
+    XSetForeground(c.display, window->gc, pixel_of(color));
+    XFillRectangle(c.display, window->xid, window->gc, 0, 0, static_cast<unsigned>(window->params.client_width),
+                   static_cast<unsigned>(window->params.client_height));
+}
+
+int SetWindowRgn(HWND window, HRGN region, bool redraw)
+{
+    x11::Connection& c = connection();
+    window->spans.clear();
+    if (region) {
+        const uint32_t size = GetRegionData(region, 0, nullptr);
+        if (size == 0)
+            return 0;
+        window->region_data.resize(size);
+        auto* data = reinterpret_cast<RGNDATA*>(window->region_data.data());
+        if (GetRegionData(region, size, data) != size)
+            return 0;
+        const RECT* rects = reinterpret_cast<const RECT*>(window->region_data.data() + sizeof(RGNDATAHEADER));
+        window->spans.assign(rects, rects + data->rdh.nCount);
+    }
+    if (c.has_shape) {
+        if (region) {
+            // The outline's rectangles are y-x-banded already, as the
+            // server's fastest form of the request asks.
+            window->rectangles.clear();
+            for (const RECT& r : window->spans)
+                window->rectangles.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                                        static_cast<unsigned short>(r.right - r.left),
+                                                        static_cast<unsigned short>(r.bottom - r.top)});
+            XShapeCombineRectangles(c.display, window->xid, ShapeBounding, 0, 0, window->rectangles.data(),
+                                    static_cast<int>(window->rectangles.size()), ShapeSet, YXBanded);
+        } else {
+            XShapeCombineMask(c.display, window->xid, ShapeBounding, 0, 0, None, ShapeSet);
+        }
+        // Clicks follow the outline: on a cut-out pixel they reach the
+        // window behind.
+        XShapeCombineShape(c.display, window->xid, ShapeInput, 0, 0, window->xid, ShapeBounding, ShapeSet);
+        window->shaped = region != nullptr;
+    }
+    if (window->region)
+        DeleteObject(window->region);
+    window->region = region;
+    if (redraw)
+        window->dirty = true;
+    return 1;
+}
+
+HWND FindOwnWindow(std::string_view caption)
+{
+    for (WindowObject* w : own_windows())
+        if (w->params.caption == caption)
+            return w;
+    return nullptr;
+}
+
+}  // namespace platform
