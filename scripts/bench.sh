@@ -9,6 +9,6 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DDIALCLOCK_TESTS=OFF
-cmake --build build-release --parallel "$(nproc)" --target bench_core
-./build-release/bench/bench_core "$@"
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIALCLOCK_TESTS=OFF
+cmake --build build-bench --parallel "$(nproc)" --target bench_core
+./build-bench/bench/bench_core "$@"

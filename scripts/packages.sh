@@ -1,10 +1,20 @@
 # What the project needs from Debian, and a way to get it.
 # Sourced by the other scripts.
 
-BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core)
+BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev)
+# Without a display, scripts/run.sh shows the clock on a virtual screen
+# (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
+# of it (imagemagick).
+RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # The extra fonts let the tests of bold synthesis and of characters the
 # default face lacks run instead of being skipped.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei)
+# libpng and zlib are the independent reader and checksums the PNG
+# writer of the icon is tested against.
+# The window tests run their own X server (xvfb) with a window manager
+# (openbox) and click through XTest (libxtst-dev).
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev zlib1g-dev
+  xvfb openbox libxtst-dev)
 
 # Installs the packages that are missing when running as root; otherwise
 # prints the command that would and stops.

@@ -38,10 +38,13 @@ int on_error(::Display* display, XErrorEvent* error)
     return 0;
 }
 
+// Xlib cannot go on after this; neither can cleanup that talks to the
+// server, so the program ends at once.
 int on_io_error(::Display*)
 {
     std::fprintf(stderr, "%s: lost the connection to the X server\n", DefaultApplicationTitle().c_str());
-    std::exit(1);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 Atom intern(::Display* display, const char* name)
@@ -123,6 +126,7 @@ void InitializePlatform()
 {
     posix::adopt_user_locale();
     x11::open_connection();
+    x11::install_signal_handlers();
 }
 
 }  // namespace platform

@@ -96,6 +96,10 @@ protected:
 void add_event_target(::Window window, EventTarget& target);
 void remove_event_target(::Window window);
 
+// From here on SIGINT and SIGTERM close the program's first window the
+// ordinary way, once the loop runs.
+void install_signal_handlers();
+
 // Closes the program's first window the ordinary way, as its close button
 // would; with no window, ends the loop.
 void close_main_window();

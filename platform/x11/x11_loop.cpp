@@ -63,8 +63,9 @@ extern "C" void on_signal(int)
     errno = saved;
 }
 
-// SIGINT and SIGTERM close the main window the ordinary way; the handler
-// only wakes the loop, which does the closing.
+}  // namespace
+
+// The handler only wakes the loop, which does the closing.
 void install_signal_handlers()
 {
     LoopState& s = state();
@@ -79,6 +80,8 @@ void install_signal_handlers()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+namespace {
 
 void dispatch(XEvent& event)
 {

@@ -90,13 +90,33 @@ void set_icon(WindowObject& w)
 }
 
 // Window managers drop _NET_WM_STATE when a window is withdrawn, so it is
-// set again before every map.
+// set again before every map, for the window manager to read when it takes
+// the window on.
 void set_skip_taskbar(WindowObject& w)
 {
     x11::Connection& c = connection();
     const Atom states[2] = {c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager};
     XChangeProperty(c.display, w.xid, c.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states), 2);
+}
+
+// Asks the window manager to add the states to a window it manages. After a
+// quick hide and show, the manager may drop the property of the old mapping
+// only after the new one set it; this request comes after the map, so the
+// manager handles it after it has taken the window on again.
+void request_skip_taskbar(WindowObject& w)
+{
+    x11::Connection& c = connection();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w.xid;
+    event.xclient.message_type = c.atoms.net_wm_state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
+    event.xclient.data.l[1] = static_cast<long>(c.atoms.net_wm_state_skip_taskbar);
+    event.xclient.data.l[2] = static_cast<long>(c.atoms.net_wm_state_skip_pager);
+    event.xclient.data.l[3] = 1;  // from a normal application
+    XSendEvent(c.display, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 unsigned long pixel_of(ColorRef color)
@@ -244,6 +264,7 @@ bool ShowWindow(HWND window, int command)
             set_skip_taskbar(*window);
             set_size_hints(*window, true);
             XMapRaised(c.display, window->xid);
+            request_skip_taskbar(*window);
         }
         window->visible = true;
         window->dirty = true;

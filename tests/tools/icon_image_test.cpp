@@ -1,0 +1,126 @@
+// The form icon's pixels, and the PNG writer checked against independent
+// implementations: zlib for the checksums, libpng for the whole file.
+#include "tools/icon_image.h"
+
+#include "platform/form_resource.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+using tools::RgbaRow;
+
+namespace {
+
+std::string form_with(const std::string& properties)
+{
+    return "object Main: TMain\n" + properties + "  object Clock: TTimer\n    Interval = 200\n  end\nend\n";
+}
+
+std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::uint8_t& b : bytes)
+        b = static_cast<std::uint8_t>(byte(generator));
+    return bytes;
+}
+
+// The picture libpng reads back from a file, as RGBA rows; empty when
+// libpng rejects the file, with its message in `error`.
+std::vector<RgbaRow> decode_with_libpng(const std::vector<std::uint8_t>& file, std::string& error)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+        error = image.message;
+        return {};
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        error = image.message;
+        png_image_free(&image);
+        return {};
+    }
+    const std::size_t stride = PNG_IMAGE_ROW_STRIDE(image);
+    std::vector<RgbaRow> rows;
+    for (std::size_t y = 0; y < image.height; ++y)
+        rows.emplace_back(pixels.begin() + static_cast<std::ptrdiff_t>(y * stride),
+                          pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
+    return rows;
+}
+
+}  // namespace
+
+TEST(IconImageTest, IconRowsIndexTheStandardColoursAndDotIsTransparent)
+{
+    const std::vector<RgbaRow> rows =
+        tools::icon_rgba_rows(form_with("  Icon.Pixels = (\n    '.4F'\n    '920')\n"));
+    const std::vector<RgbaRow> expected = {
+        {0, 0, 0, 0, /* navy */ 0, 0, 128, 255, /* white */ 255, 255, 255, 255},
+        {/* red */ 255, 0, 0, 255, /* green */ 0, 128, 0, 255, /* black */ 0, 0, 0, 255},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(IconImageTest, IconRowsRejectAMissingOrMalformedIcon)
+{
+    const std::string bad_forms[] = {
+        form_with("  Caption = 'no icon'\n"),
+        form_with("  Icon.Pixels = 'F'\n"),
+        form_with("  Icon.Pixels = (\n    '..'\n    '...')\n"),
+        form_with("  Icon.Pixels = (\n    '.G')\n"),
+        form_with("  Icon.Pixels = (\n    '.f')\n"),
+    };
+    for (const std::string& form : bad_forms)
+        EXPECT_THROW(tools::icon_rgba_rows(form), tools::IconError) << form;
+    EXPECT_THROW(tools::icon_rgba_rows("object Main TMain\nend\n"), platform::EFormResourceError);
+}
+
+TEST(IconImageTest, ChecksumsAgreeWithZlib)
+{
+    // The lengths straddle the point where Adler-32's sums must be reduced;
+    // bytes of 0xFF are the ones that overflow first if they are not.
+    for (const std::size_t size : {0u, 1u, 5551u, 5552u, 5553u, 100000u}) {
+        for (const std::vector<std::uint8_t>& data :
+             {random_bytes(size, static_cast<std::uint32_t>(size)), std::vector<std::uint8_t>(size, 0xFF)}) {
+            const auto length = static_cast<uInt>(data.size());
+            EXPECT_EQ(tools::crc32(data.data(), data.size()), ::crc32(0, data.data(), length)) << size;
+            EXPECT_EQ(tools::adler32(data.data(), data.size()), ::adler32(1, data.data(), length)) << size;
+        }
+    }
+    // A CRC continued over a second part equals the CRC of both parts at once.
+    const std::vector<std::uint8_t> data = random_bytes(1000, 7);
+    EXPECT_EQ(tools::crc32(data.data() + 300, 700, tools::crc32(data.data(), 300)),
+              tools::crc32(data.data(), data.size()));
+}
+
+TEST(IconImageTest, LibpngReadsBackTheSamePixels)
+{
+    // A small picture, and one whose scanlines need more than one stored
+    // deflate block (150 x 120 RGBA is 72,120 bytes with the filter bytes).
+    for (const auto& [width, height] : {std::pair<std::size_t, std::size_t>{3, 2}, {150, 120}}) {
+        std::vector<RgbaRow> rows;
+        for (std::size_t y = 0; y < height; ++y)
+            rows.push_back(random_bytes(width * 4, static_cast<std::uint32_t>(y + 1000 * width)));
+        std::string error;
+        const std::vector<RgbaRow> decoded = decode_with_libpng(tools::encode_png(rows), error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(decoded, rows) << width << " x " << height;
+    }
+}
+
+TEST(IconImageTest, EncodingRejectsPicturesThatAreNotRgbaRows)
+{
+    EXPECT_THROW(tools::encode_png({}), tools::IconError);
+    EXPECT_THROW(tools::encode_png({RgbaRow{}}), tools::IconError);
+    EXPECT_THROW(tools::encode_png({RgbaRow(6, 0)}), tools::IconError);
+    EXPECT_THROW(tools::encode_png({RgbaRow(8, 0), RgbaRow(4, 0)}), tools::IconError);
+}

@@ -1,0 +1,126 @@
+// The dialclock program as a user meets it: started, closed, without a
+// display, losing its display.
+// GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include "x11/x_look.h"
+#include "x11/x_server.h"
+
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+const std::string kProgram = DIALCLOCK_PROGRAM;
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_server = std::make_unique<test::XServer>(1024, 768, test::WindowManager::openbox);
+        m_look = XOpenDisplay(m_server->name().c_str());
+        ASSERT_NE(m_look, nullptr);
+        m_stderr = ::testing::TempDir() + "dialclock-stderr-" + std::to_string(getpid()) + ".txt";
+    }
+
+    void TearDown() override
+    {
+        if (m_clock > 0)
+            test::wait_for_exit(m_clock, 0);
+        if (m_look)
+            XCloseDisplay(m_look);
+        std::remove(m_stderr.c_str());
+    }
+
+    // Starts the clock on the test's server, its stderr kept in a file.
+    void start_clock(const std::string& display)
+    {
+        m_clock = test::spawn({"sh", "-c", "exec \"$0\" 2>\"$1\"", kProgram, m_stderr}, {"DISPLAY=" + display});
+    }
+
+    Window wait_for_clock_window()
+    {
+        Window window = 0;
+        test::eventually([&] {
+            window = test::find_window(m_look, "Form1");
+            return window && test::viewable(m_look, window);
+        });
+        return window;
+    }
+
+    int exit_status(double seconds = 10)
+    {
+        const int status = test::wait_for_exit(m_clock, seconds);
+        m_clock = -1;
+        return status;
+    }
+
+    std::unique_ptr<test::XServer> m_server;
+    Display* m_look = nullptr;
+    pid_t m_clock = -1;
+    std::string m_stderr;
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, ClosingTheWindowEndsWithStatusZero)
+{
+    start_clock(m_server->name());
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u);
+    test::send_delete_window(m_look, window);
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(read_file(m_stderr), "") << "nothing to report";
+}
+
+TEST_F(ProgramTest, SignalsFromATerminalEndWithStatusZero)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        start_clock(m_server->name());
+        ASSERT_NE(wait_for_clock_window(), 0u);
+        kill(m_clock, signal);
+        EXPECT_EQ(exit_status(), 0);
+        ASSERT_TRUE(test::eventually([&] { return test::find_window(m_look, "Form1") == 0; }));
+    }
+}
+
+TEST_F(ProgramTest, NoDisplayGivesOneLineAndAFailure)
+{
+    const struct {
+        const char* display;
+        const char* says;
+    } cases[] = {{"", "no display"}, {":987", "cannot open display \":987\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        start_clock(c.display);
+        EXPECT_NE(exit_status(), 0);
+        const std::string message = read_file(m_stderr);
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    }
+}
+
+TEST_F(ProgramTest, LosingTheDisplayGivesOneLineAndAFailure)
+{
+    start_clock(m_server->name());
+    ASSERT_NE(wait_for_clock_window(), 0u);
+    XCloseDisplay(m_look);
+    m_look = nullptr;
+    m_server.reset();
+    EXPECT_EQ(exit_status(), 1);
+    const std::string message = read_file(m_stderr);
+    EXPECT_NE(message.find("lost the connection to the X server"), std::string::npos) << message;
+}

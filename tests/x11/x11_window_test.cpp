@@ -1,0 +1,303 @@
+// The clock window on a real X server (a private Xvfb with openbox), run in
+// this process and looked at through a connection of the test's own.
+// GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include "app/Main1.h"
+#include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_monitor.h"
+
+#include "support/test_support.h"
+#include "x11/x_look.h"
+#include "x11/x_server.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+
+// One X server for the whole program: the backend's connection is opened
+// once, at start, as in the clock.
+class XEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        server = std::make_unique<test::XServer>(kScreenWidth, kScreenHeight, test::WindowManager::openbox);
+        setenv("DISPLAY", server->name().c_str(), 1);
+        InitializePlatform();
+        look = XOpenDisplay(server->name().c_str());
+        ASSERT_NE(look, nullptr);
+    }
+    void TearDown() override
+    {
+        XCloseDisplay(look);
+        server.reset();
+    }
+
+    static inline std::unique_ptr<test::XServer> server;
+    static inline Display* look = nullptr;  // the test's own connection
+};
+
+// Runs the clock's message loop for a while, as the program would.
+void run_loop_for(int milliseconds)
+{
+    struct Stop final : TimerSink {
+        void timer_fired() noexcept override { PostQuitMessage(0); }
+    } stop;
+    const TimerId id = SetTimer(static_cast<unsigned>(milliseconds), stop);
+    RunMessageLoop();
+    KillTimer(id);
+}
+
+class X11WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_form = NewForm<TForm1>();
+        m_form->Show();
+        look = XEnvironment::look;
+        ASSERT_TRUE(test::eventually([&] {
+            m_window = test::find_window(look, "Form1");
+            return m_window && test::viewable(look, m_window);
+        })) << "the clock window is mapped; window " << m_window << " map state "
+            << [&] { XWindowAttributes a{}; if (m_window) XGetWindowAttributes(look, m_window, &a); return a.map_state; }()
+            << " WM_STATE " << test::long_property(look, m_window, "WM_STATE").size();
+        run_loop_for(50);
+    }
+
+    void TearDown() override
+    {
+        FailRegionCall(RegionCall::create, 0);
+        m_form.reset();
+        XSync(x11::connection().display, False);
+        ASSERT_TRUE(test::eventually([&] { return test::find_window(look, "Form1") == 0; }));
+    }
+
+    // Syncs the clock's connection, so the server has all it was asked.
+    void sync() { XSync(x11::connection().display, False); }
+
+    FixedClock m_clock{test::at(2026, 12, 15, 10, 8, 30, 0)};
+    FormPtr<TForm1> m_form;
+    Display* look = nullptr;
+    Window m_window = 0;
+};
+
+}  // namespace
+
+TEST(X11Monitor, PrimaryThenFirstXineramaScreenThenWholeScreen)
+{
+    const RECT whole{0, 0, 3840, 1080};
+    const RECT left{0, 0, 1920, 1080}, right{1920, 0, 3840, 1080};
+    EXPECT_EQ(x11::choose_monitor(right, {left, right}, whole), right) << "RandR's primary output wins";
+    EXPECT_EQ(x11::choose_monitor(std::nullopt, {right, left}, whole), right) << "else the first Xinerama screen";
+    EXPECT_EQ(x11::choose_monitor(RECT{0, 0, 0, 0}, {left}, whole), left) << "a primary without a mode is skipped";
+    EXPECT_EQ(x11::choose_monitor(std::nullopt, {}, whole), whole) << "else the whole screen";
+}
+
+TEST_F(X11WindowTest, FramelessCentredAndOffTheTaskbar)
+{
+    const RECT r = test::screen_rect(look, m_window);
+    EXPECT_EQ(r.right - r.left, 600);
+    EXPECT_EQ(r.bottom - r.top, 600);
+    EXPECT_EQ(r.left, (kScreenWidth - 600) / 2);
+    EXPECT_EQ(r.top, (kScreenHeight - 600) / 2);
+
+    const std::vector<long> motif = test::long_property(look, m_window, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ(motif[0] & 2, 2) << "decorations are given";
+    EXPECT_EQ(motif[2], 0) << "and there are none";
+    EXPECT_EQ(test::long_property(look, m_window, "_NET_FRAME_EXTENTS"), (std::vector<long>{0, 0, 0, 0}))
+        << "the window manager drew no frame";
+    EXPECT_TRUE(test::has_atom(look, m_window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(test::has_atom(look, m_window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_PAGER"));
+
+    EXPECT_EQ(test::string_property(look, m_window, "_NET_WM_NAME"), "Form1");
+    EXPECT_EQ(test::long_property(look, m_window, "_NET_WM_PID"), (std::vector<long>{getpid()}));
+    EXPECT_FALSE(test::string_property(look, m_window, "WM_CLIENT_MACHINE").empty());
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(look, m_window, &hint));
+    EXPECT_EQ(std::string(hint.res_name), DefaultApplicationTitle());
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    const std::vector<long> icon = test::long_property(look, m_window, "_NET_WM_ICON");
+    ASSERT_EQ(icon.size(), 2u + 32 * 32);
+    EXPECT_EQ(icon[0], 32);
+    EXPECT_EQ(icon[1], 32);
+    EXPECT_TRUE(test::has_atom(look, m_window, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
+}
+
+TEST_F(X11WindowTest, ShapeIsTheFacesNonWhitePixels)
+{
+    m_clock.set(test::at(2026, 12, 15, 17, 42, 5, 300));
+    m_form->UpdateClock();
+    sync();
+    const test::Mask face = test::opaque_pixels(*m_form->BackBuffer(), clWhite);
+    for (int kind : {ShapeBounding, ShapeInput}) {
+        SCOPED_TRACE(kind == ShapeBounding ? "bounding shape" : "input shape");
+        test::Mask shape(600 * 600);
+        for (const RECT& r : test::shape_rects(look, m_window, kind))
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    if (x >= 0 && y >= 0 && x < 600 && y < 600)
+                        shape[static_cast<size_t>(y) * 600 + x] = true;
+        EXPECT_TRUE(shape == face);
+    }
+}
+
+TEST_F(X11WindowTest, PaintShowsTheBackBufferInsideTheShape)
+{
+    run_loop_for(300);
+    sync();
+    const RECT r = test::screen_rect(look, m_window);
+    XImage* image = XGetImage(look, DefaultRootWindow(look), r.left, r.top, 600, 600, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const TBitmap& face = *m_form->BackBuffer();
+    int compared = 0, differ = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const TColor expected = test::pixel(face, x, y);
+            if (expected == clWhite)
+                continue;  // cut out: the root shows there
+            const unsigned long p = XGetPixel(image, x, y);
+            const TColor shown = static_cast<TColor>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
+            ++compared;
+            differ += shown != expected;
+        }
+    XDestroyImage(image);
+    EXPECT_GT(compared, 10000);
+    EXPECT_EQ(differ, 0);
+}
+
+TEST_F(X11WindowTest, ClicksOnCutOutPixelsReachTheWindowBehind)
+{
+    // A window behind the clock that reports presses; the window manager
+    // leaves it alone.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.event_mask = ButtonPressMask;
+    const Window behind = XCreateWindow(look, DefaultRootWindow(look), 0, 0, kScreenWidth, kScreenHeight, 0,
+                                        CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWEventMask, &attributes);
+    XMapWindow(look, behind);
+    XLowerWindow(look, behind);
+    XSync(look, False);
+
+    const RECT r = test::screen_rect(look, m_window);
+    const TBitmap& face = *m_form->BackBuffer();
+    ASSERT_NE(test::pixel(face, 560, 300), clWhite) << "the hour mark at three";
+    ASSERT_EQ(test::pixel(face, 150, 150), clWhite) << "inside the dial, between the strokes";
+    auto click = [&](int x, int y) {
+        XTestFakeMotionEvent(look, -1, r.left + x, r.top + y, CurrentTime);
+        XTestFakeButtonEvent(look, 1, True, CurrentTime);
+        XTestFakeButtonEvent(look, 1, False, CurrentTime);
+        XSync(look, False);
+    };
+    // On the stroke first: the press belongs to the clock. Then on the
+    // cut-out: the first press the window behind gets must be that one.
+    click(560, 300);
+    click(150, 150);
+    XEvent event{};
+    ASSERT_TRUE(test::eventually([&] { return XCheckWindowEvent(look, behind, ButtonPressMask, &event); }))
+        << "the click on the cut-out reached the window behind";
+    EXPECT_EQ(event.xbutton.x_root, r.left + 150);
+    EXPECT_EQ(event.xbutton.y_root, r.top + 150);
+    XDestroyWindow(look, behind);
+    XSync(look, False);
+
+    // The press on the stroke changed nothing.
+    run_loop_for(50);
+    EXPECT_TRUE(test::viewable(look, m_window));
+}
+
+TEST_F(X11WindowTest, HideAndShowKeepItOffTheTaskbar)
+{
+    for (int round = 0; round < 2; ++round) {
+        m_form->Hide();
+        ASSERT_TRUE(test::eventually([&] { return !test::viewable(look, m_window); }));
+        m_form->Show();
+        ASSERT_TRUE(test::eventually([&] { return test::viewable(look, m_window); }));
+        ASSERT_TRUE(test::eventually([&] {
+            return test::has_atom(look, m_window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
+        })) << "round " << round;
+        EXPECT_TRUE(test::has_atom(look, m_window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_PAGER"));
+    }
+}
+
+TEST_F(X11WindowTest, FailingTickShowsOneReportAndTheNextTickRecovers)
+{
+    const std::vector<RECT> before = test::shape_rects(look, m_window, ShapeBounding);
+    m_clock.set(test::at(2026, 12, 15, 10, 9, 0, 0));
+
+    // Watches the screen while the loop runs: keeps the region calls failing
+    // while a report is up, counts the reports, closes them, and ends the
+    // loop once the clock has ticked normally again.
+    struct Watcher final : TimerSink {
+        Display* look;
+        std::set<Window> reports;
+        int polls_since_closed = -1;
+        int polls = 0;
+        bool shape_kept_while_failing = true;
+        std::vector<RECT> before;
+        Window clock;
+
+        void timer_fired() noexcept override
+        {
+            ++polls;
+            const std::vector<Window> open = test::viewable_windows_of_type(look, "_NET_WM_WINDOW_TYPE_DIALOG");
+            reports.insert(open.begin(), open.end());
+            if (!open.empty() && polls_since_closed < 0) {
+                // Every tick fails while the report is open.
+                FailRegionCall(RegionCall::create, 3);
+                if (polls > 10) {
+                    shape_kept_while_failing = test::shape_rects(look, clock, ShapeBounding) == before;
+                    for (Window w : open)
+                        test::send_delete_window(look, w);
+                    FailRegionCall(RegionCall::create, 0);
+                    polls_since_closed = 0;
+                }
+            } else if (polls_since_closed >= 0 && ++polls_since_closed > 10) {
+                PostQuitMessage(0);
+            }
+            if (polls > 200)
+                PostQuitMessage(1);
+        }
+    } watcher;
+    watcher.look = look;
+    watcher.before = before;
+    watcher.clock = m_window;
+
+    FailRegionCall(RegionCall::create, 3);
+    const TimerId id = SetTimer(40, watcher);
+    const int status = RunMessageLoop();
+    KillTimer(id);
+
+    EXPECT_EQ(status, 0) << "the report appeared and was closed";
+    EXPECT_EQ(watcher.reports.size(), 1u) << "one report, however many ticks failed";
+    EXPECT_TRUE(watcher.shape_kept_while_failing) << "the previous outline stays while ticks fail";
+    sync();
+    EXPECT_TRUE(test::viewable_windows_of_type(look, "_NET_WM_WINDOW_TYPE_DIALOG").empty());
+    const test::Mask face = test::opaque_pixels(*m_form->BackBuffer(), clWhite);
+    test::Mask shape(600 * 600);
+    for (const RECT& r : test::shape_rects(look, m_window, ShapeBounding))
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                shape[static_cast<size_t>(y) * 600 + x] = true;
+    EXPECT_TRUE(shape == face) << "the clock is shaped by its face again";
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new XEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,157 @@
+#include "x11/x_look.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace test {
+
+namespace {
+
+template <class T>
+std::vector<T> property_items(Display* display, Window window, const char* name, Atom wanted)
+{
+    const Atom property = XInternAtom(display, name, False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::vector<T> items;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, wanted, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        // 32-bit items arrive as longs.
+        const auto* values = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            items.push_back(static_cast<T>(values[i]));
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
+void walk(Display* display, Window window, const std::function<bool(Window)>& visit)
+{
+    if (visit(window))
+        return;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    std::vector<Window> list(children, children + count);
+    if (children)
+        XFree(children);
+    for (Window child : list)
+        walk(display, child, visit);
+}
+
+}  // namespace
+
+Window find_window(Display* display, const std::string& name)
+{
+    Window found = 0;
+    walk(display, DefaultRootWindow(display), [&](Window w) {
+        if (found)
+            return true;
+        char* window_name = nullptr;
+        if (XFetchName(display, w, &window_name) && window_name) {
+            if (name == window_name)
+                found = w;
+            XFree(window_name);
+        }
+        return found != 0;
+    });
+    return found;
+}
+
+std::vector<Window> viewable_windows_of_type(Display* display, const char* type)
+{
+    std::vector<Window> windows;
+    walk(display, DefaultRootWindow(display), [&](Window w) {
+        if (has_atom(display, w, "_NET_WM_WINDOW_TYPE", type) && viewable(display, w))
+            windows.push_back(w);
+        return false;
+    });
+    return windows;
+}
+
+std::vector<long> long_property(Display* display, Window window, const char* name)
+{
+    return property_items<long>(display, window, name, AnyPropertyType);
+}
+
+std::vector<Atom> atom_property(Display* display, Window window, const char* name)
+{
+    return property_items<Atom>(display, window, name, XA_ATOM);
+}
+
+std::string string_property(Display* display, Window window, const char* name)
+{
+    const Atom property = XInternAtom(display, name, False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 16, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return text;
+}
+
+bool has_atom(Display* display, Window window, const char* property, const char* atom)
+{
+    const Atom wanted = XInternAtom(display, atom, False);
+    const std::vector<Atom> atoms = atom_property(display, window, property);
+    return std::find(atoms.begin(), atoms.end(), wanted) != atoms.end();
+}
+
+bool viewable(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+platform::RECT screen_rect(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return platform::RECT{x, y, x + attributes.width, y + attributes.height};
+}
+
+std::vector<platform::RECT> shape_rects(Display* display, Window window, int kind)
+{
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display, window, kind, &count, &ordering);
+    std::vector<platform::RECT> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(platform::RECT{rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height});
+    if (rects)
+        XFree(rects);
+    return out;
+}
+
+void send_delete_window(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+}  // namespace test

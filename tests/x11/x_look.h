@@ -1,0 +1,35 @@
+// Looking at windows from outside, through a connection of the test's own,
+// as a person with xprop and xwininfo would.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+namespace test {
+
+// The first window below `root` (frames included) whose WM_NAME is `name`;
+// 0 when there is none.
+Window find_window(Display* display, const std::string& name);
+// Top-level windows of the given _NET_WM_WINDOW_TYPE that are viewable.
+std::vector<Window> viewable_windows_of_type(Display* display, const char* type);
+
+std::vector<long> long_property(Display* display, Window window, const char* name);
+std::vector<Atom> atom_property(Display* display, Window window, const char* name);
+std::string string_property(Display* display, Window window, const char* name);
+bool has_atom(Display* display, Window window, const char* property, const char* atom);
+
+bool viewable(Display* display, Window window);
+// The window's top-left corner on the screen.
+platform::RECT screen_rect(Display* display, Window window);
+
+// The rectangles of one of the window's shapes (ShapeBounding, ShapeInput).
+std::vector<platform::RECT> shape_rects(Display* display, Window window, int kind);
+
+// Asks the window to close, as a window manager's close button does.
+void send_delete_window(Display* display, Window window);
+
+}  // namespace test

@@ -1,0 +1,159 @@
+#include "x11/x_server.h"
+
+#include <X11/Xatom.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace test {
+
+namespace {
+
+bool window_manager_running(const std::string& display_name)
+{
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (!display)
+        return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
+
+// The window manager is ready once it takes a new window on: it sets
+// WM_STATE on a window that asks to be mapped. Its check property alone
+// appears before it handles map requests.
+bool window_manager_manages(const std::string& display_name)
+{
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (!display)
+        return false;
+    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display, probe);
+    XSync(display, False);
+    const Atom wm_state = XInternAtom(display, "WM_STATE", False);
+    const bool managed = eventually(
+        [&] {
+            Atom type;
+            int format;
+            unsigned long count = 0, after;
+            unsigned char* data = nullptr;
+            const bool has = XGetWindowProperty(display, probe, wm_state, 0, 2, False, AnyPropertyType, &type, &format,
+                                                &count, &after, &data) == Success &&
+                             count > 0;
+            if (data)
+                XFree(data);
+            return has;
+        },
+        2.0);
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    return managed;
+}
+
+}  // namespace
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& change : env)
+            if (entry.compare(0, change.find('=') + 1, change, 0, change.find('=') + 1) == 0)
+                replaced = true;
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    for (const std::string& change : env)
+        if (change.back() != '=')
+            environment.push_back(change);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int wait_for_exit(pid_t pid, double seconds)
+{
+    int status = 0;
+    const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+XServer::XServer(int width, int height, WindowManager wm)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    // Xvfb writes the display number it chose to this descriptor once it
+    // accepts connections.
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    m_server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-noreset", "-nolisten",
+                      "tcp"});
+    close(fds[1]);
+    std::string number;
+    pollfd pfd{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&pfd, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number.push_back(c);
+    close(fds[0]);
+    if (number.empty()) {
+        kill(m_server, SIGTERM);
+        wait_for_exit(m_server, 5);
+        throw std::runtime_error("Xvfb did not start; install the xvfb package");
+    }
+    m_name = ":" + number;
+    if (wm == WindowManager::openbox) {
+        m_wm = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + m_name});
+        if (!eventually([&] { return window_manager_running(m_name) && window_manager_manages(m_name); }))
+            throw std::runtime_error("openbox did not start; install the openbox package");
+    }
+}
+
+XServer::~XServer()
+{
+    if (m_wm > 0) {
+        kill(m_wm, SIGTERM);
+        wait_for_exit(m_wm, 5);
+    }
+    if (m_server > 0) {
+        kill(m_server, SIGTERM);
+        wait_for_exit(m_server, 5);
+    }
+}
+
+}  // namespace test

@@ -1,0 +1,46 @@
+// A private X server for the tests that need a display: Xvfb on a free
+// display number, optionally with a window manager.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace test {
+
+enum class WindowManager { none, openbox };
+
+class XServer {
+public:
+    // Starts Xvfb with a screen of the given size; throws std::runtime_error
+    // when it cannot (Xvfb missing, say).
+    XServer(int width, int height, WindowManager wm);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& name() const { return m_name; }  // ":N"
+    pid_t server_pid() const { return m_server; }
+
+private:
+    std::string m_name;
+    pid_t m_server = -1;
+    pid_t m_wm = -1;
+};
+
+// Starts a program with arguments and extra environment entries
+// ("NAME=value"; an entry "NAME=" with nothing after it removes NAME).
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// Waits up to `seconds` for the process to end; its exit status, or -1 when
+// it is still running (it is then killed), or 128 + signal when it died of one.
+int wait_for_exit(pid_t pid, double seconds);
+
+// Waits up to `seconds` for the condition, checking every 10 ms.
+template <class Condition>
+bool eventually(Condition condition, double seconds = 10.0);
+
+}  // namespace test
+
+#include "x11/x_server_inl.h"
