@@ -6,6 +6,8 @@
 #include "x11/x_look.h"
 #include "x11/x_server.h"
 
+#include <X11/Xutil.h>
+
 
 #include <csignal>
 #include <cstdio>
@@ -123,4 +125,34 @@ TEST_F(ProgramTest, LosingTheDisplayGivesOneLineAndAFailure)
     EXPECT_EQ(exit_status(), 1);
     const std::string message = read_file(m_stderr);
     EXPECT_NE(message.find("lost the connection to the X server"), std::string::npos) << message;
+}
+
+// Xvfb cannot turn SHAPE off, but it can turn off shared memory: the
+// picture then travels over the connection.
+TEST(ProgramWithoutSharedMemory, PaintsOverTheConnection)
+{
+    test::XServer server(1024, 768, test::WindowManager::none, {"-extension", "MIT-SHM"});
+    Display* look = XOpenDisplay(server.name().c_str());
+    ASSERT_NE(look, nullptr);
+    int opcode, event_base, error_base;
+    ASSERT_FALSE(XQueryExtension(look, "MIT-SHM", &opcode, &event_base, &error_base)) << "MIT-SHM is off";
+    const pid_t clock = test::spawn({kProgram}, {"DISPLAY=" + server.name()});
+    Window window = 0;
+    ASSERT_TRUE(test::eventually([&] {
+        window = test::find_window(look, "Form1");
+        return window && test::viewable(look, window);
+    })) << "the clock runs";
+    const platform::RECT r = test::screen_rect(look, window);
+    // The hour marks at three and at six are green (0, 128, 0).
+    auto shown = [&](int x, int y) {
+        XImage* image = XGetImage(look, DefaultRootWindow(look), r.left + x, r.top + y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
+        if (image)
+            XDestroyImage(image);
+        return pixel & 0xFFFFFF;
+    };
+    EXPECT_TRUE(test::eventually([&] { return shown(560, 300) == 0x008000 && shown(300, 560) == 0x008000; }));
+    kill(clock, SIGTERM);
+    EXPECT_EQ(test::wait_for_exit(clock, 10), 0);
+    XCloseDisplay(look);
 }

@@ -12,6 +12,7 @@
 #include "x11/x_server.h"
 
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <X11/extensions/shape.h>
 
 #include <cstdlib>
@@ -293,6 +294,61 @@ TEST_F(X11WindowTest, FailingTickShowsOneReportAndTheNextTickRecovers)
             for (int x = r.left; x < r.right; ++x)
                 shape[static_cast<size_t>(y) * 600 + x] = true;
     EXPECT_TRUE(shape == face) << "the clock is shaped by its face again";
+}
+
+TEST_F(X11WindowTest, ReportClosesWithEnterEscapeOrItsButton)
+{
+    Application->SetTitle("clocktest");
+    enum class Way { enter, escape, click };
+    for (Way way : {Way::enter, Way::escape, Way::click}) {
+        SCOPED_TRACE(way == Way::enter ? "Enter" : way == Way::escape ? "Escape" : "click on OK");
+        // Acts on the report once it is up, as a person would.
+        struct Person final : TimerSink {
+            Display* look;
+            Way way;
+            std::string caption;
+            int polls = 0;
+            void timer_fired() noexcept override
+            {
+                if (++polls > 250) {
+                    PostQuitMessage(1);  // never showed up; end the test
+                    return;
+                }
+                const std::vector<Window> open = test::viewable_windows_of_type(look, "_NET_WM_WINDOW_TYPE_DIALOG");
+                if (open.empty())
+                    return;
+                char* name = nullptr;
+                if (XFetchName(look, open[0], &name) && name) {
+                    caption = name;
+                    XFree(name);
+                }
+                const RECT r = test::screen_rect(look, open[0]);
+                if (way == Way::click) {
+                    // The OK button sits at the bottom, in the middle.
+                    XTestFakeMotionEvent(look, -1, (r.left + r.right) / 2, r.bottom - 16 - 13, CurrentTime);
+                    XTestFakeButtonEvent(look, 1, True, CurrentTime);
+                    XTestFakeButtonEvent(look, 1, False, CurrentTime);
+                } else {
+                    XSetInputFocus(look, open[0], RevertToParent, CurrentTime);
+                    const KeyCode key = XKeysymToKeycode(look, way == Way::enter ? XK_Return : XK_Escape);
+                    XTestFakeKeyEvent(look, key, True, CurrentTime);
+                    XTestFakeKeyEvent(look, key, False, CurrentTime);
+                }
+                XSync(look, False);
+            }
+        } person;
+        person.look = look;
+        person.way = way;
+        const TimerId id = SetTimer(40, person);
+        Application->HandleException(Exception("Something broke"));
+        KillTimer(id);
+        EXPECT_EQ(person.caption, "clocktest") << "the application title is the caption";
+        EXPECT_LE(person.polls, 250);
+        EXPECT_FALSE(Application->ReportOpen());
+        EXPECT_TRUE(test::eventually(
+            [&] { return test::viewable_windows_of_type(look, "_NET_WM_WINDOW_TYPE_DIALOG").empty(); }));
+    }
+    Application->SetTitle("");
 }
 
 int main(int argc, char** argv)

@@ -114,7 +114,7 @@ int wait_for_exit(pid_t pid, double seconds)
     return WEXITSTATUS(status);
 }
 
-XServer::XServer(int width, int height, WindowManager wm)
+XServer::XServer(int width, int height, WindowManager wm, const std::vector<std::string>& options)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -122,8 +122,10 @@ XServer::XServer(int width, int height, WindowManager wm)
     // Xvfb writes the display number it chose to this descriptor once it
     // accepts connections.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    m_server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-noreset", "-nolisten",
-                      "tcp"});
+    std::vector<std::string> command = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                        "-noreset", "-nolisten", "tcp"};
+    command.insert(command.end(), options.begin(), options.end());
+    m_server = spawn(command);
     close(fds[1]);
     std::string number;
     pollfd pfd{fds[0], POLLIN, 0};

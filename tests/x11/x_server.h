@@ -14,9 +14,10 @@ enum class WindowManager { none, openbox };
 
 class XServer {
 public:
-    // Starts Xvfb with a screen of the given size; throws std::runtime_error
-    // when it cannot (Xvfb missing, say).
-    XServer(int width, int height, WindowManager wm);
+    // Starts Xvfb with a screen of the given size and any further options
+    // (such as "-extension", "SHAPE" to turn an extension off); throws
+    // std::runtime_error when it cannot (Xvfb missing, say).
+    XServer(int width, int height, WindowManager wm, const std::vector<std::string>& options = {});
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
