@@ -4,6 +4,7 @@
 #include "platform/headless/headless.h"
 #include "shape/Reg.h"
 #include "support/alloc_counter.h"
+#include "support/floor.h"
 #include "support/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -35,23 +36,9 @@ void count_allocations(benchmark::State& state, long before)
         static_cast<double>(bench::allocations() - before), benchmark::Counter::kAvgIterations);
 }
 
-// The least any look at every pixel can cost: the picture's rows are one
-// block, read once, eight bytes at a time, with nothing else done.
 void BM_Floor(benchmark::State& state)
 {
-    const TBitmap& picture = face();
-    const uint8_t* bytes = picture.ScanLine(0);
-    const size_t size = static_cast<size_t>(picture.Height()) * 1800;
-    for (auto _ : state) {
-        uint64_t all = ~uint64_t{0};
-        for (size_t i = 0; i + 8 <= size; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            all &= word;
-        }
-        benchmark::DoNotOptimize(all);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    bench::run_floor(state, face());
 }
 
 void BM_DrawFace(benchmark::State& state)

@@ -72,6 +72,18 @@ struct Pattern {
         std::memcpy(w, p, sizeof w);
         return ((w[0] ^ words[0]) | (w[1] ^ words[1]) | (w[2] ^ words[2])) == 0;
     }
+
+    // Are all thirty-two pixels at p transparent? One test for 96 bytes
+    // keeps the branch count low on the long white stretches.
+    bool thirty_two(const uint8_t* p) const
+    {
+        uint64_t w[12];
+        std::memcpy(w, p, sizeof w);
+        uint64_t differ = 0;
+        for (int i = 0; i < 12; ++i)
+            differ |= w[i] ^ words[i % 3];
+        return differ == 0;
+    }
 };
 
 }  // namespace
@@ -104,14 +116,16 @@ void WriteRegionData(const TBitmap& bitmap, TColor colour, TMemoryStream& stream
     header.rcBound = RECT{0, 0, width, height};
     stream.Write(&header, kHeaderBytes);
 
-    // Transparent stretches are skipped eight pixels (24 bytes) at a time;
-    // a face is mostly white, so most of the picture goes by that way.
+    // Transparent stretches are skipped 32 pixels, then eight, at a time; a
+    // face is mostly white, so most of the picture goes by that way.
     const Pattern transparent(colour);
     RectWriter out(stream);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = bitmap.ScanLine(y);
         int x = 0;
         while (x < width) {
+            while (x + 32 <= width && transparent.thirty_two(row + 3 * x))
+                x += 32;
             while (x + 8 <= width && transparent.eight(row + 3 * x))
                 x += 8;
             while (x < width && transparent.pixel(row + 3 * x))

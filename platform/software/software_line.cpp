@@ -19,6 +19,13 @@ namespace {
 // Rounding allowance of the floating-point estimate, in pixels.
 constexpr double kSlack = 1e-6;
 
+// Is the value further than kSlack from every whole number?
+bool clear_of_whole(double value)
+{
+    const double fraction = value - std::floor(value);
+    return fraction > kSlack && fraction < 1 - kSlack;
+}
+
 class Capsule {
 public:
     // `extent` bounds the coordinates of the pixels that will be tested.
@@ -35,6 +42,9 @@ public:
         m_exact = std::llabs(x0) < kExactLimit && std::llabs(y0) < kExactLimit && std::llabs(x1) < kExactLimit &&
                   std::llabs(y1) < kExactLimit && m_width < kExactLimit && extent < kExactLimit;
     }
+
+    // Whether the exact test is in integers (and the estimate close).
+    bool exact() const { return m_exact; }
 
     // Is the centre of pixel (x, y) within width / 2 of the segment?
     bool contains(int x, int y) const
@@ -149,8 +159,19 @@ void DrawLine(HBITMAP bitmap, int x0, int y0, int x1, int y1, ColorRef color, in
             continue;
         if (hi_f < -1 || lo_f > right_edge + 1)
             continue;
-        int lo = static_cast<int>(std::clamp<double>(std::floor(lo_f), 0, right_edge));
-        int hi = static_cast<int>(std::clamp<double>(std::ceil(hi_f), 0, right_edge));
+        int lo, hi;
+        if (capsule.exact() && clear_of_whole(lo_f) && clear_of_whole(hi_f)) {
+            // With small coordinates the estimate is good to far better than
+            // kSlack, so an end clear of a whole number rounds the same way
+            // as the true one.
+            lo = static_cast<int>(std::clamp<double>(std::ceil(lo_f), 0, right_edge + 1));
+            hi = static_cast<int>(std::clamp<double>(std::floor(hi_f), -1, right_edge));
+            if (lo <= hi)
+                software::fill_span(*bitmap, y, lo, hi + 1, color);
+            continue;
+        }
+        lo = static_cast<int>(std::clamp<double>(std::floor(lo_f), 0, right_edge));
+        hi = static_cast<int>(std::clamp<double>(std::ceil(hi_f), 0, right_edge));
         // Settle both ends with the exact test; the estimate is off by at
         // most a pixel.
         while (lo <= hi && !capsule.contains(lo, y))

@@ -118,13 +118,18 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
     const int bpp = bytes_per_pixel(bitmap.format);
     if (m_standard_layout && bpp >= 3) {
         auto* dst = reinterpret_cast<uint8_t*>(m_image->data + static_cast<ptrdiff_t>(y) * m_image->bytes_per_line);
-        for (int x = x0; x < x1; ++x) {
+        // Four bytes in, the fourth masked off, four bytes out; the last
+        // pixel of the span is copied bytewise so the read never passes the
+        // end of the row.
+        int x = x0;
+        for (; x + 1 < x1; ++x) {
+            std::memcpy(dst + 4 * x, src + x * bpp, 4);
+            dst[4 * x + 3] = 0;
+        }
+        if (x < x1) {
             const uint8_t* p = src + x * bpp;
-            uint8_t* q = dst + 4 * x;
-            q[0] = p[0];
-            q[1] = p[1];
-            q[2] = p[2];
-            q[3] = 0;
+            const uint8_t last[4] = {p[0], p[1], p[2], 0};
+            std::memcpy(dst + 4 * x, last, 4);
         }
         return;
     }

@@ -40,10 +40,12 @@ struct LoopState {
     int signal_pipe[2] = {-1, -1};
 };
 
+// Never destroyed: forms and timers may still be torn down by other static
+// destructors at exit, after a function-local static would be gone.
 LoopState& state()
 {
-    static LoopState s;
-    return s;
+    static LoopState* s = new LoopState;
+    return *s;
 }
 
 // The first due time of a timer: the next whole multiple of its interval on

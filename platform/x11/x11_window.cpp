@@ -28,6 +28,7 @@ struct WindowObject final : x11::EventTarget {
     std::vector<uint8_t> region_data;    // reused for reading the outline
     std::vector<XRectangle> rectangles;  // reused for sending it
     x11::ServerImage image;
+    unsigned long last_paint_serial = 0;  // the request number of the last paint
 
     void deliver(uint32_t msg)
     {
@@ -44,11 +45,12 @@ namespace {
 
 using x11::connection;
 
-// This program's windows, in order of creation.
+// This program's windows, in order of creation. Never destroyed, like the
+// loop's state, so windows torn down at exit still find it.
 std::vector<WindowObject*>& own_windows()
 {
-    static std::vector<WindowObject*> windows;
-    return windows;
+    static auto* windows = new std::vector<WindowObject*>;
+    return *windows;
 }
 
 // The property Motif window managers (and all current ones) read for
@@ -147,7 +149,11 @@ void WindowObject::handle_event(XEvent& event)
     x11::Connection& c = connection();
     switch (event.type) {
     case Expose:
-        dirty = true;
+        // Reshaping exposes the parts the outline gained, but the paint
+        // that follows every reshape covers them already. Only what was
+        // exposed after the last paint went out needs painting again.
+        if (event.xexpose.serial >= last_paint_serial)
+            dirty = true;
         break;
     case ButtonPress:
         if (event.xbutton.button == Button1)
@@ -294,6 +300,7 @@ void UpdateWindow(HWND window)
 
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 {
+    window->last_paint_serial = NextRequest(connection().display);
     window->image.put(window->xid, window->gc, x, y, *bitmap, window->shaped ? &window->spans : nullptr);
 }
 

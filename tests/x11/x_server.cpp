@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,8 +71,9 @@ bool window_manager_manages(const std::string& display_name)
 
 }  // namespace
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, Output output)
 {
+    const bool quiet = output == Output::discard;
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -92,8 +94,19 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (const std::string& e : environment)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        // A test that dies must not leave servers behind: they would keep
+        // the test runner's output pipe open and stall it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
         execvpe(args[0], args.data(), envp.data());
         _exit(127);
     }
@@ -116,6 +129,10 @@ int wait_for_exit(pid_t pid, double seconds)
 
 XServer::XServer(int width, int height, WindowManager wm, const std::vector<std::string>& options)
 {
+    // Windows come and go while the tests look at them; an error about one
+    // that just went is no reason to end the test program, which is what
+    // Xlib's own handler does.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     int fds[2];
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -125,7 +142,7 @@ XServer::XServer(int width, int height, WindowManager wm, const std::vector<std:
     std::vector<std::string> command = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                                         "-noreset", "-nolisten", "tcp"};
     command.insert(command.end(), options.begin(), options.end());
-    m_server = spawn(command);
+    m_server = spawn(command, {}, Output::discard);
     close(fds[1]);
     std::string number;
     pollfd pfd{fds[0], POLLIN, 0};
@@ -134,27 +151,35 @@ XServer::XServer(int width, int height, WindowManager wm, const std::vector<std:
         number.push_back(c);
     close(fds[0]);
     if (number.empty()) {
-        kill(m_server, SIGTERM);
-        wait_for_exit(m_server, 5);
+        stop();
         throw std::runtime_error("Xvfb did not start; install the xvfb package");
     }
     m_name = ":" + number;
     if (wm == WindowManager::openbox) {
-        m_wm = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + m_name});
-        if (!eventually([&] { return window_manager_running(m_name) && window_manager_manages(m_name); }))
+        m_wm = spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + m_name}, Output::discard);
+        if (!eventually([&] { return window_manager_running(m_name) && window_manager_manages(m_name); })) {
+            stop();
             throw std::runtime_error("openbox did not start; install the openbox package");
+        }
     }
 }
 
 XServer::~XServer()
 {
+    stop();
+}
+
+void XServer::stop()
+{
     if (m_wm > 0) {
         kill(m_wm, SIGTERM);
         wait_for_exit(m_wm, 5);
+        m_wm = -1;
     }
     if (m_server > 0) {
         kill(m_server, SIGTERM);
         wait_for_exit(m_server, 5);
+        m_server = -1;
     }
 }
 

@@ -26,14 +26,20 @@ public:
     pid_t server_pid() const { return m_server; }
 
 private:
+    void stop();
+
     std::string m_name;
     pid_t m_server = -1;
     pid_t m_wm = -1;
 };
 
+enum class Output { inherit, discard };
+
 // Starts a program with arguments and extra environment entries
-// ("NAME=value"; an entry "NAME=" with nothing after it removes NAME).
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// ("NAME=value"; an entry "NAME=" with nothing after it removes NAME). The
+// program gets SIGTERM if the test program dies first.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+            Output output = Output::inherit);
 // Waits up to `seconds` for the process to end; its exit status, or -1 when
 // it is still running (it is then killed), or 128 + signal when it died of one.
 int wait_for_exit(pid_t pid, double seconds);

@@ -1,0 +1,249 @@
+// Bitmaps, fills, lines and text of the win32 backend, drawn by GDI into
+// DIB sections.
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "platform/win32/win32.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+TBitmap& white(TBitmap& bitmap, int width, int height)
+{
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetWidth(width);
+    bitmap.SetHeight(height);
+    bitmap.Canvas().Brush.Color = clWhite;
+    bitmap.Canvas().FillRect(TRect{0, 0, width, height});
+    return bitmap;
+}
+
+// Twice the distance of the centre of pixel (x, y) from the segment a-b.
+double doubled_distance(int x, int y, int ax, int ay, int bx, int by)
+{
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    double t = len2 == 0 ? 0 : ((x - ax) * dx + (y - ay) * dy) / len2;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return 2 * std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+}
+
+}  // namespace
+
+TEST(Win32Bitmap, RowsAreTopDownAndStartAtFourByteBoundaries)
+{
+    const struct {
+        PixelFormat format;
+        int width;
+        int stride;
+    } cases[] = {
+        {pf24bit, 1, 4}, {pf24bit, 2, 8}, {pf24bit, 3, 12}, {pf24bit, 5, 16}, {pf24bit, 600, 1800},
+        {pf32bit, 3, 12}, {pf8bit, 1, 4},  {pf8bit, 5, 8},   {pf8bit, 8, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " pixels of " << bytes_per_pixel(c.format) << " bytes");
+        HBITMAP bitmap = CreateBitmap(c.width, 3, c.format);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(BitmapStride(bitmap), c.stride);
+        EXPECT_EQ(BitmapRow(bitmap, 2) - BitmapRow(bitmap, 0), 2 * c.stride);
+        int nonzero = 0;
+        for (int y = 0; y < 3; ++y)
+            for (int i = 0; i < c.stride; ++i)
+                nonzero += BitmapRow(bitmap, y)[i] != 0;
+        EXPECT_EQ(nonzero, 0) << "a new bitmap is all zero bytes";
+        // Row 0 is the top row: filling the top row changes the first bytes.
+        FillRect(bitmap, RECT{0, 0, c.width, 1}, clWhite);
+        EXPECT_EQ(BitmapRow(bitmap, 0)[0], 0xFF);
+        EXPECT_EQ(BitmapRow(bitmap, 2)[0], 0);
+        DeleteBitmap(bitmap);
+    }
+    HBITMAP empty = CreateBitmap(0, 0, pf24bit);
+    EXPECT_NE(empty, nullptr) << "a 0 x 0 bitmap is valid";
+    FillRect(empty, RECT{0, 0, 10, 10}, clRed);
+    DrawLine(empty, 0, 0, 10, 10, clRed, 3);
+    DeleteBitmap(empty);
+    EXPECT_EQ(CreateBitmap(-1, 4, pf24bit), nullptr);
+}
+
+TEST(Win32Bitmap, PixelFormatsStoreTheirOwnLayout)
+{
+    // 8-bit pixels index the 3-3-2 table; these colours lie on it exactly.
+    const struct {
+        TColor color;
+        uint8_t index;
+    } palette[] = {{clBlack, 0x00}, {clWhite, 0xFF}, {clRed, 0xE0}, {clLime, 0x1C},
+                   {clBlue, 0x03},  {clYellow, 0xFC}, {clFuchsia, 0xE3}, {clAqua, 0x1F}};
+    for (const auto& c : palette) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.color);
+        TBitmap b8;
+        b8.SetPixelFormat(pf8bit);
+        b8.SetWidth(2);
+        b8.SetHeight(1);
+        b8.Canvas().Brush.Color = c.color;
+        b8.Canvas().FillRect(TRect{0, 0, 1, 1});
+        EXPECT_EQ(b8.ScanLine(0)[0], c.index);
+        EXPECT_EQ(b8.ScanLine(0)[1], 0);
+    }
+
+    TBitmap b24, b32;
+    for (TBitmap* b : {&b24, &b32}) {
+        b->SetPixelFormat(b == &b24 ? pf24bit : pf32bit);
+        b->SetWidth(3);
+        b->SetHeight(2);
+        b->Canvas().Brush.Color = 0x123456;  // red 0x56, green 0x34, blue 0x12
+        b->Canvas().FillRect(TRect{1, 1, 2, 2});
+    }
+    const uint8_t* p24 = b24.ScanLine(1) + 3;
+    EXPECT_EQ((std::vector<int>{p24[0], p24[1], p24[2]}), (std::vector<int>{0x12, 0x34, 0x56}));
+    const uint8_t* p32 = b32.ScanLine(1) + 4;
+    EXPECT_EQ((std::vector<int>{p32[0], p32[1], p32[2], p32[3]}), (std::vector<int>{0x12, 0x34, 0x56, 0}));
+    EXPECT_EQ(b32.ScanLine(1)[0], 0) << "pixels outside the rectangle stay as they were";
+}
+
+TEST(Win32Bitmap, FillRectClipsAndKeepsTheRest)
+{
+    TBitmap bitmap;
+    white(bitmap, 10, 8);
+    bitmap.Canvas().Brush.Color = clGreen;
+    bitmap.Canvas().FillRect(TRect{-5, 6, 3, 100});
+    bitmap.Canvas().FillRect(TRect{20, 0, 30, 8});  // wholly outside
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(test::pixel(bitmap, x, y), (x < 3 && y >= 6) ? clGreen : clWhite) << x << ", " << y;
+}
+
+// GDI rasterises a wide line its own way; where a pixel's centre lies on
+// the very edge of the line it may decide either way. Everything clearly
+// inside is drawn and nothing clearly outside is.
+TEST(Win32Line, CoversTheSegmentToHalfTheWidthWithRoundEnds)
+{
+    std::mt19937 random(7);
+    TBitmap bitmap;
+    int edge_pixels_drawn = 0, edge_pixels_left = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        white(bitmap, 40, 30);
+        // End points up to 20 pixels beyond every edge, so lines are clipped.
+        const int ax = static_cast<int>(random() % 80) - 20, ay = static_cast<int>(random() % 70) - 20;
+        const int bx = static_cast<int>(random() % 80) - 20, by = static_cast<int>(random() % 70) - 20;
+        const int w = 1 + static_cast<int>(random() % 12);
+        TCanvas& canvas = bitmap.Canvas();
+        canvas.Pen.Color = clNavy;
+        canvas.Pen.Width = w;
+        canvas.MoveTo(ax, ay);
+        canvas.LineTo(bx, by);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const double d = doubled_distance(x, y, ax, ay, bx, by);
+                const bool drawn = test::pixel(bitmap, x, y) == clNavy;
+                ASSERT_TRUE(drawn || test::pixel(bitmap, x, y) == clWhite) << "only the pen's colour is drawn";
+                if (d <= w - 2.0)
+                    ASSERT_TRUE(drawn) << "inside: (" << x << ", " << y << ") of (" << ax << ", " << ay << ")-("
+                                       << bx << ", " << by << ") width " << w;
+                else if (d > w + 2.0)
+                    ASSERT_FALSE(drawn) << "outside: (" << x << ", " << y << ") of (" << ax << ", " << ay
+                                        << ")-(" << bx << ", " << by << ") width " << w;
+                else if (d <= w)
+                    edge_pixels_left += !drawn;
+                else
+                    edge_pixels_drawn += drawn;
+            }
+        EXPECT_EQ(canvas.PenPos(), (TPoint{bx, by}));
+    }
+    std::printf("edge pixels inside the exact line left out: %d; outside it drawn: %d\n", edge_pixels_left,
+                edge_pixels_drawn);
+}
+
+TEST(Win32Text, FillsTheCellAndDrawsInTwoColoursOnly)
+{
+    const std::string text = "2026/12/15 Tuesday";
+    const struct {
+        const char* why;
+        FontSpec font;
+    } cases[] = {
+        {"the default face, bold, as the clock draws its date", FontSpec{"", 20, true}},
+        {"the default face, regular, small", FontSpec{"", 8, false}},
+        {"a face named", FontSpec{"Courier New", 12, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const TextExtent extent = MeasureText(text, c.font);
+        ASSERT_GT(extent.cx, 10);
+        ASSERT_GT(extent.cy, c.font.size_points);  // 96 dots per inch: more pixels than points
+        TBitmap bitmap;
+        white(bitmap, extent.cx + 20, extent.cy + 20);
+        DrawText(bitmap.Handle(), 10, 10, text, c.font, clFuchsia, clYellow);
+        int ink = 0;
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x) {
+                const bool in_cell = x >= 10 && x < 10 + extent.cx && y >= 10 && y < 10 + extent.cy;
+                const TColor p = test::pixel(bitmap, x, y);
+                if (!in_cell)
+                    ASSERT_EQ(p, clWhite) << "outside the cell: " << x << ", " << y;
+                else
+                    ASSERT_TRUE(p == clFuchsia || p == clYellow) << "no blended pixel: " << x << ", " << y;
+                ink += p == clFuchsia;
+            }
+        EXPECT_GT(ink, static_cast<int>(text.size()) * 4);
+    }
+}
+
+TEST(Win32Text, SizeAndWeightChangeTheText)
+{
+    const std::string text = "Dienstag 0123";
+    const TextExtent small = MeasureText(text, FontSpec{"", 10, false});
+    const TextExtent large = MeasureText(text, FontSpec{"", 20, false});
+    const TextExtent bold = MeasureText(text, FontSpec{"", 20, true});
+    EXPECT_GT(large.cx, small.cx * 3 / 2);
+    EXPECT_GT(large.cy, small.cy * 3 / 2);
+    EXPECT_GT(bold.cx, large.cx);
+    EXPECT_EQ(MeasureText("", FontSpec{"", 20, false}).cx, 0);
+    EXPECT_EQ(MeasureText("", FontSpec{"", 20, false}).cy, large.cy) << "an empty text still has a line's height";
+}
+
+TEST(Win32Text, Utf8BecomesTheCharactersItEncodes)
+{
+    // "Ä" from its two UTF-8 bytes is one letter as wide as "A", not two
+    // characters made of the bytes.
+    const FontSpec font{"", 20, false};
+    EXPECT_EQ(MeasureText("\xC3\x84", font).cx, MeasureText("A", font).cx);
+    EXPECT_EQ(MeasureText("\xC3\x84\xC3\x84", font).cx, MeasureText("AA", font).cx);
+    // A lone continuation byte is one replacement character, not nothing.
+    EXPECT_GT(MeasureText("\x84", font).cx, 0);
+}
+
+// A tick draws with the same pens and font; none is made anew once they
+// are cached, and none is left behind.
+TEST(Win32Drawing, RepeatedDrawingMakesNoNewGdiObjects)
+{
+    TBitmap bitmap;
+    white(bitmap, 100, 100);
+    auto draw = [&] {
+        TCanvas& canvas = bitmap.Canvas();
+        for (int width : {3, 7, 10, 12}) {
+            canvas.Pen.Color = width == 3 ? clAqua : clNavy;
+            canvas.Pen.Width = width;
+            canvas.MoveTo(10, 10);
+            canvas.LineTo(90, 10 + width * 5);
+        }
+        canvas.Font.Size = 20;
+        canvas.Font.Style = fsBold;
+        canvas.TextOut(0, 50, "2026/12/15");
+    };
+    draw();
+    const int cached = win32::cached_gdi_objects();
+    const std::optional<int> system = win32::system_gdi_objects();
+    for (int i = 0; i < 100; ++i)
+        draw();
+    EXPECT_EQ(win32::cached_gdi_objects(), cached);
+    if (system)
+        EXPECT_EQ(win32::system_gdi_objects(), system) << "the system's count of the process's GDI objects";
+}

@@ -1,0 +1,222 @@
+// Timers and the message loop, the error box, the program's name and icon,
+// and the date, time and locale of the win32 backend.
+#include "app/Main1.h"
+#include "platform/win32/win32.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// Counts its firings and ends the loop with `exit_code` at the nth.
+class CountingTimer final : private TimerSink {
+public:
+    CountingTimer(unsigned interval_ms, int quit_at, int exit_code)
+        : m_quit_at(quit_at), m_exit_code(exit_code), m_id(SetTimer(interval_ms, *this))
+    {
+    }
+    ~CountingTimer() { KillTimer(m_id); }
+    CountingTimer(const CountingTimer&) = delete;
+    CountingTimer& operator=(const CountingTimer&) = delete;
+
+    TimerId id() const { return m_id; }
+    int fired() const { return m_fired; }
+    void kill()
+    {
+        KillTimer(m_id);
+        m_id = 0;
+    }
+
+private:
+    void timer_fired() noexcept override
+    {
+        if (++m_fired == m_quit_at)
+            PostQuitMessage(m_exit_code);
+    }
+
+    int m_quit_at;
+    int m_exit_code;
+    TimerId m_id;
+    int m_fired = 0;
+};
+
+// Closes the first error box it finds, keeping what it said.
+class BoxReader final : private TimerSink {
+public:
+    BoxReader() : m_id(SetTimer(20, *this)) {}
+    ~BoxReader() { KillTimer(m_id); }
+    BoxReader(const BoxReader&) = delete;
+    BoxReader& operator=(const BoxReader&) = delete;
+
+    std::vector<win32::ErrorBox> boxes;
+
+private:
+    void timer_fired() noexcept override
+    {
+        if (auto box = win32::close_error_box())
+            boxes.push_back(*box);
+    }
+
+    TimerId m_id;
+};
+
+}  // namespace
+
+TEST(Win32Loop, TimersFireFromTheLoopUntilQuitEndsItWithItsCode)
+{
+    CountingTimer counter(10, 5, 42);
+    CountingTimer killed(10, 0, 0);
+    ASSERT_NE(counter.id(), 0u);
+    ASSERT_NE(killed.id(), 0u);
+    EXPECT_NE(counter.id(), killed.id());
+    killed.kill();
+    EXPECT_EQ(RunMessageLoop(), 42);
+    EXPECT_EQ(counter.fired(), 5) << "the quit ends the loop before the timer fires again";
+    EXPECT_EQ(killed.fired(), 0) << "a killed timer never fires";
+}
+
+TEST(Win32ErrorBox, ShowsTitleTextAndErrorIconUntilClosed)
+{
+    const struct {
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"dialclock", "TRegion.LoadFromStream: Cannot Create Region."},
+        {"\xC3\x9Chr", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x8C\x9A."},  // "Ühr", "Größe ⌚." in UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        BoxReader reader;
+        // Returns once the reader has closed the box from inside its loop.
+        ShowErrorBox(c.title, c.text);
+        ASSERT_EQ(reader.boxes.size(), 1u);
+        EXPECT_EQ(reader.boxes[0].title, c.title);
+        EXPECT_EQ(reader.boxes[0].text, c.text);
+        EXPECT_TRUE(reader.boxes[0].error_icon);
+    }
+}
+
+TEST(Win32Application, TitleIsTheExecutablesNameWithoutExtension)
+{
+    EXPECT_EQ(DefaultApplicationTitle(), "win32_tests");
+}
+
+TEST(Win32Application, ProgramIconIsTheFormsIcon)
+{
+    // The icon resource is written at build time from the form resource;
+    // read back through the system, it is the picture the form declares.
+    const FormPtr<TForm1> form = NewForm<TForm1>();
+    const std::vector<uint8_t> icon = win32::resource_icon(1);
+    ASSERT_EQ(icon.size(), 32u * 32 * 4);
+    EXPECT_EQ(icon, form->Icon.Rgba);
+}
+
+TEST(Win32Time, LocalTimeAgreesWithTheCRuntime)
+{
+    const std::time_t before = std::time(nullptr);
+    const LocalTime now = GetLocalTime();
+    const std::time_t after = std::time(nullptr);
+    std::tm parts{};
+    parts.tm_year = now.year - 1900;
+    parts.tm_mon = now.month - 1;
+    parts.tm_mday = now.day;
+    parts.tm_hour = now.hour;
+    parts.tm_min = now.minute;
+    parts.tm_sec = now.second;
+    parts.tm_isdst = -1;
+    const std::time_t read = std::mktime(&parts);
+    EXPECT_GE(read, before - 1);
+    EXPECT_LE(read, after + 1);
+    EXPECT_GE(now.millisecond, 0);
+    EXPECT_LE(now.millisecond, 999);
+}
+
+namespace {
+
+// What Windows says for the locales the tests are run in.
+struct LocaleCase {
+    const char* name;
+    const char* separator;
+    const char* days[7];  // Sunday first
+    const char* date_line;  // Tuesday, 15 December 2026, as the face shows it
+};
+
+const LocaleCase kLocales[] = {
+    {"en-US", "/", {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
+     "2026/12/15 Tuesday"},
+    {"de-DE", ".", {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"},
+     "2026.12.15 Dienstag"},
+    {"hu-HU", ".",
+     {"vas\xC3\xA1rnap", "h\xC3\xA9tf\xC5\x91", "kedd", "szerda", "cs\xC3\xBCt\xC3\xB6rt\xC3\xB6k",
+      "p\xC3\xA9ntek", "szombat"},
+     "2026.12.15 kedd"},
+};
+
+// The case of the user's locale; the test is skipped for other locales.
+const LocaleCase* user_locale()
+{
+    const std::string name = win32::user_locale_name();
+    for (const LocaleCase& c : kLocales)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Win32Locale, SeparatorAndDayNamesOfTheUsersLocale)
+{
+    const LocaleCase* c = user_locale();
+    if (!c)
+        GTEST_SKIP() << "no expectations for the locale " << win32::user_locale_name();
+    EXPECT_EQ(LocaleDateSeparator(), c->separator);
+    for (int day = 0; day < 7; ++day)
+        EXPECT_EQ(LocaleLongDayName(day), c->days[day]) << "day " << day << ", 0 being Sunday";
+    EXPECT_EQ(LocaleLongDayName(7), c->days[0]) << "days count modulo a week";
+    EXPECT_EQ(LocaleLongDayName(-1), c->days[6]);
+}
+
+TEST(Win32Locale, FaceShowsTheDateInTheUsersLocale)
+{
+    const LocaleCase* c = user_locale();
+    if (!c)
+        GTEST_SKIP() << "no expectations for the locale " << win32::user_locale_name();
+    const FormPtr<TForm1> form = NewForm<TForm1>();
+    {
+        FixedClock clock(test::at(2026, 12, 15, 1, 47, 16, 667));
+        form->DrawFace();
+    }
+    const TBitmap& face = *form->BackBuffer();
+
+    // The same text drawn alone, as the face should show it.
+    TBitmap expected;
+    expected.SetPixelFormat(pf24bit);
+    expected.SetWidth(600);
+    expected.SetHeight(600);
+    TCanvas& canvas = expected.Canvas();
+    canvas.Brush.Color = clWhite;
+    canvas.FillRect(TRect{0, 0, 600, 600});
+    canvas.Font.Size = 20;
+    canvas.Font.Color = clFuchsia;
+    canvas.Font.Style = fsBold;
+    canvas.TextOut(160, 400, c->date_line);
+    const int cx = canvas.TextWidth(c->date_line), cy = canvas.TextHeight(c->date_line);
+    ASSERT_GT(cx, 100);
+    ASSERT_GT(cy, 20);
+
+    int ink = 0, differ = 0;
+    for (int y = 400; y < 400 + cy; ++y)
+        for (int x = 160; x < 160 + cx && x < 600; ++x) {
+            ink += test::pixel(face, x, y) == clFuchsia;
+            differ += test::pixel(face, x, y) != test::pixel(expected, x, y);
+        }
+    EXPECT_GT(ink, 200);
+    EXPECT_EQ(differ, 0);
+}
