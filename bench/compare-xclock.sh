@@ -5,7 +5,7 @@
 #
 #   usage: bench/compare-xclock.sh [seconds]      (default 60)
 #   DIALCLOCK=path/to/dialclock overrides the clock's executable, which is
-#   build-release/dialclock by default.
+#   build-bench/dialclock (made by scripts/bench.sh) by default.
 #
 # Targets: the clock, client plus server, within 8 times xclock's CPU in the
 # same run; the clock's resident size under 16 MB.
@@ -14,7 +14,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 readonly root
 readonly duration="${1:-60}"
-readonly clock="${DIALCLOCK:-$root/build-release/dialclock}"
+readonly clock="${DIALCLOCK:-$root/build-bench/dialclock}"
 # CPU a process spends starting (fonts, the first face, xkbcomp for the
 # servers) is not what is compared: the measured window opens this many
 # seconds after both clients have started.
@@ -38,8 +38,7 @@ if ! command -v xclock >/dev/null; then
 fi
 if [[ ! -x "$clock" ]]; then
     echo "the clock $clock is not built; build it with" >&2
-    echo "  cmake -S $root -B $root/build-release -DCMAKE_BUILD_TYPE=Release -DDIALCLOCK_TESTS=OFF" >&2
-    echo "  cmake --build $root/build-release --target dialclock_program" >&2
+    echo "  bash $root/scripts/bench.sh" >&2
     echo "or name another with DIALCLOCK=path" >&2
     missing=1
 fi

@@ -2,13 +2,16 @@
 # Builds the benchmarks in Release and runs them; each prints its hot paths
 # beside the floor of the same work, as ratios.
 #   usage: scripts/bench.sh [benchmark options, e.g. --benchmark_filter=Draw]
+# The side-by-side CPU comparison with xclock takes a minute of its own:
+#   bench/compare-xclock.sh [SECONDS]   (after this script has built the clock)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # shellcheck source=scripts/packages.sh
 . scripts/packages.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIALCLOCK_TESTS=OFF
-cmake --build build-bench --parallel "$(nproc)" --target bench_core
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIALCLOCK_TESTS=OFF -DDIALCLOCK_BENCHMARKS=ON
+cmake --build build-bench --parallel "$(nproc)" --target bench_core bench_x11 dialclock_program
 ./build-bench/bench/bench_core "$@"
+./build-bench/bench/bench_x11 "$@"

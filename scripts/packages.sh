@@ -15,6 +15,8 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # (openbox) and click through XTest (libxtst-dev).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev zlib1g-dev
   xvfb openbox libxtst-dev)
+# The CPU comparison runs xclock beside the clock.
+BENCH_PACKAGES=(x11-apps)
 
 # Installs the packages that are missing when running as root; otherwise
 # prints the command that would and stops.
