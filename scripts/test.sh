@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the clock and runs every test. On a fresh Debian machine it first
-# installs what is missing (as root), or says which command would.
+# Builds the clock and runs every test: the Linux build (unit tests on the
+# headless backend, window tests on a private X server), then the Windows
+# builds (32-bit checked, 64-bit run under Wine). On a fresh Debian machine
+# it first installs what is missing (as root), or says which command would.
 #   usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,3 +14,5 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+
+bash scripts/test-windows.sh

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
@@ -121,19 +120,23 @@ TEST(Win32Bitmap, FillRectClipsAndKeepsTheRest)
             ASSERT_EQ(test::pixel(bitmap, x, y), (x < 3 && y >= 6) ? clGreen : clWhite) << x << ", " << y;
 }
 
-// GDI rasterises a wide line its own way; where a pixel's centre lies on
-// the very edge of the line it may decide either way. Everything clearly
-// inside is drawn and nothing clearly outside is.
+// The platform defines a line by pixel centres: a pixel is drawn when its
+// centre lies within width / 2 of the segment between the end pixels'
+// centres. GDI draws a line exactly `width` pixels across, through pixel
+// corners, and rounds the outline it fills; its edges lie up to a pixel and
+// a half from the definition's. Everything a pixel or more inside the edge
+// is drawn, nothing more than a pixel and a half outside it is, and a line
+// of width 1 reaches its last pixel.
 TEST(Win32Line, CoversTheSegmentToHalfTheWidthWithRoundEnds)
 {
     std::mt19937 random(7);
     TBitmap bitmap;
-    int edge_pixels_drawn = 0, edge_pixels_left = 0;
     for (int trial = 0; trial < 300; ++trial) {
         white(bitmap, 40, 30);
         // End points up to 20 pixels beyond every edge, so lines are clipped.
         const int ax = static_cast<int>(random() % 80) - 20, ay = static_cast<int>(random() % 70) - 20;
-        const int bx = static_cast<int>(random() % 80) - 20, by = static_cast<int>(random() % 70) - 20;
+        const int bx = trial % 10 == 0 ? ax : static_cast<int>(random() % 80) - 20;
+        const int by = trial % 10 == 0 ? ay : static_cast<int>(random() % 70) - 20;
         const int w = 1 + static_cast<int>(random() % 12);
         TCanvas& canvas = bitmap.Canvas();
         canvas.Pen.Color = clNavy;
@@ -142,24 +145,22 @@ TEST(Win32Line, CoversTheSegmentToHalfTheWidthWithRoundEnds)
         canvas.LineTo(bx, by);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) {
+                // In doubled pixels: the edge lies at w.
                 const double d = doubled_distance(x, y, ax, ay, bx, by);
-                const bool drawn = test::pixel(bitmap, x, y) == clNavy;
-                ASSERT_TRUE(drawn || test::pixel(bitmap, x, y) == clWhite) << "only the pen's colour is drawn";
-                if (d <= w - 2.0)
-                    ASSERT_TRUE(drawn) << "inside: (" << x << ", " << y << ") of (" << ax << ", " << ay << ")-("
-                                       << bx << ", " << by << ") width " << w;
-                else if (d > w + 2.0)
-                    ASSERT_FALSE(drawn) << "outside: (" << x << ", " << y << ") of (" << ax << ", " << ay
-                                        << ")-(" << bx << ", " << by << ") width " << w;
-                else if (d <= w)
-                    edge_pixels_left += !drawn;
-                else
-                    edge_pixels_drawn += drawn;
+                const TColor p = test::pixel(bitmap, x, y);
+                ASSERT_TRUE(p == clNavy || p == clWhite) << "only the pen's colour is drawn";
+                const auto where = [&] {
+                    return testing::Message() << "(" << x << ", " << y << ") of (" << ax << ", " << ay << ")-("
+                                              << bx << ", " << by << ") width " << w;
+                };
+                if (d <= w - 2.0 || (x == bx && y == by)) {
+                    ASSERT_EQ(p, clNavy) << "inside: " << where();
+                } else if (d > w + 3.0) {
+                    ASSERT_EQ(p, clWhite) << "outside: " << where();
+                }
             }
         EXPECT_EQ(canvas.PenPos(), (TPoint{bx, by}));
     }
-    std::printf("edge pixels inside the exact line left out: %d; outside it drawn: %d\n", edge_pixels_left,
-                edge_pixels_drawn);
 }
 
 TEST(Win32Text, FillsTheCellAndDrawsInTwoColoursOnly)
@@ -244,6 +245,7 @@ TEST(Win32Drawing, RepeatedDrawingMakesNoNewGdiObjects)
     for (int i = 0; i < 100; ++i)
         draw();
     EXPECT_EQ(win32::cached_gdi_objects(), cached);
-    if (system)
+    if (system) {
         EXPECT_EQ(win32::system_gdi_objects(), system) << "the system's count of the process's GDI objects";
+    }
 }

@@ -118,6 +118,15 @@ TEST(Win32Application, ProgramIconIsTheFormsIcon)
     EXPECT_EQ(icon, form->Icon.Rgba);
 }
 
+// Wine treats every program as aware of the screen's resolution, so only
+// the manifest itself can be checked here.
+TEST(Win32Application, ManifestDeclaresAwarenessOfEachMonitorsResolution)
+{
+    const std::string text = win32::manifest();
+    EXPECT_NE(text.find(">true</dpiAware>"), std::string::npos) << text;
+    EXPECT_NE(text.find(">PerMonitorV2</dpiAwareness>"), std::string::npos) << text;
+}
+
 TEST(Win32Time, LocalTimeAgreesWithTheCRuntime)
 {
     const std::time_t before = std::time(nullptr);
@@ -153,10 +162,17 @@ const LocaleCase kLocales[] = {
      "2026/12/15 Tuesday"},
     {"de-DE", ".", {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"},
      "2026.12.15 Dienstag"},
-    {"hu-HU", ".",
+    // The separator is a full stop and a space: "2026. 12. 15."
+    {"hu-HU", ". ",
      {"vas\xC3\xA1rnap", "h\xC3\xA9tf\xC5\x91", "kedd", "szerda", "cs\xC3\xBCt\xC3\xB6rt\xC3\xB6k",
       "p\xC3\xA9ntek", "szombat"},
-     "2026.12.15 kedd"},
+     "2026. 12. 15 kedd"},
+    {"ja-JP", "/",
+     {"\xE6\x97\xA5\xE6\x9B\x9C\xE6\x97\xA5", "\xE6\x9C\x88\xE6\x9B\x9C\xE6\x97\xA5",
+      "\xE7\x81\xAB\xE6\x9B\x9C\xE6\x97\xA5", "\xE6\xB0\xB4\xE6\x9B\x9C\xE6\x97\xA5",
+      "\xE6\x9C\xA8\xE6\x9B\x9C\xE6\x97\xA5", "\xE9\x87\x91\xE6\x9B\x9C\xE6\x97\xA5",
+      "\xE5\x9C\x9F\xE6\x9B\x9C\xE6\x97\xA5"},
+     "2026/12/15 \xE7\x81\xAB\xE6\x9B\x9C\xE6\x97\xA5"},
 };
 
 // The case of the user's locale; the test is skipped for other locales.

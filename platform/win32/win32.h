@@ -1,0 +1,73 @@
+// What the tests of the win32 backend look at: the system's own view of
+// the windows, icons, message boxes and GDI objects the backend made.
+//
+// These calls live in a library of their own (win32_test_controls) that
+// only tests link; the program never calls them. The header keeps
+// <windows.h> out of the tests, which see only platform types.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::win32 {
+
+// The GDI objects this process holds, as the system counts them; nothing
+// where the system does not count them (Wine answers 0 always).
+std::optional<int> system_gdi_objects();
+// Pens and fonts the backend keeps for reuse.
+int cached_gdi_objects();
+
+// The name of the user's locale, such as "en-US".
+std::string user_locale_name();
+
+// A window as the system reports it.
+struct WindowFacts {
+    bool exists = false;
+    std::string caption;
+    RECT window;  // screen coordinates, frame included
+    RECT client;  // screen coordinates
+    bool visible = false;
+    bool popup = false;        // WS_POPUP, no caption or frame
+    bool tool_window = false;  // WS_EX_TOOLWINDOW
+    // The icon the window shows (WM_GETICON, big), as 32 x 32 rows of red,
+    // green, blue, alpha; empty when it has none.
+    std::vector<uint8_t> icon_rgba;
+};
+WindowFacts window_facts(HWND window);
+
+// The outline the system holds for the window, as banded rectangles;
+// nothing when the window has none.
+std::optional<std::vector<RECT>> window_region(HWND window);
+
+// The colour of a client pixel of the window as the system shows it.
+std::optional<ColorRef> window_pixel(HWND window, int x, int y);
+
+// The icon resource of this executable with the given number, at 32 x 32,
+// as rows of red, green, blue, alpha (transparent pixels all zero); empty
+// when there is none.
+std::vector<uint8_t> resource_icon(int id);
+
+// The manifest this executable carries, as text; empty when it has none.
+std::string manifest();
+
+// Sends a message to the window through the system, as a click or a close
+// button would, and returns the window procedure's result.
+intptr_t send_message(HWND window, uint32_t msg);
+
+// Handles the messages waiting in this thread's queue, then returns.
+void pump_messages();
+
+// An error box of this thread, as a user would read it.
+struct ErrorBox {
+    std::string title;
+    std::string text;
+    bool error_icon = false;  // shows the system's error icon
+};
+// The error box this thread has open, closed as with its OK button;
+// nothing when none is open.
+std::optional<ErrorBox> close_error_box();
+
+}  // namespace platform::win32

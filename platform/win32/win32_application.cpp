@@ -1,0 +1,56 @@
+// The start of a program on Windows, its name and its error report.
+//
+// The program's manifest declares it aware of each monitor's resolution,
+// so the system neither scales its windows nor needs telling at run time;
+// the user's locale is the system's to apply. What is left to ready at
+// start is the window class.
+#include "platform/win32/win32_internal.h"
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+void InitializePlatform()
+{
+    if (!win32::ensure_window_class())
+        throw Exception("Cannot register the window class (system error " + std::to_string(::GetLastError()) +
+                        ")");
+}
+
+std::string DefaultApplicationTitle()
+{
+    // The path may be longer than MAX_PATH; the buffer grows until it fits.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return "dialclock";
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::size_t separator = path.find_last_of(L"\\/");
+    if (separator != std::wstring::npos)
+        path.erase(0, separator + 1);
+    const std::size_t dot = path.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0)
+        path.erase(dot);
+    return win32::to_utf8(path);
+}
+
+void ShowErrorBox(std::string_view title, std::string_view text)
+{
+    const std::wstring caption = win32::to_utf16(title);
+    const std::wstring message = win32::to_utf16(text);
+    // Owned by the visible form, so it stays above it; with none, on its own.
+    if (::MessageBoxW(win32::main_window(), message.c_str(), caption.c_str(), MB_OK | MB_ICONERROR) == 0)
+        // No box could be shown (no desktop to show it on): the report goes
+        // where a console would see it.
+        std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                     static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace platform

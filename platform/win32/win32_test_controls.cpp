@@ -1,0 +1,247 @@
+// The system's view of what the backend made, for the tests. Objects made
+// here are the system's, not the platform's: they are not counted as live
+// regions, and each has an owner that deletes it before the call returns.
+#include "platform/win32/win32.h"
+#include "platform/win32/win32_internal.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace platform::win32 {
+
+namespace {
+
+constexpr int kIconSize = 32;
+// The message text of a message box is the dialog item with this number,
+// on Windows and on Wine alike.
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+std::string window_text(::HWND hwnd)
+{
+    std::wstring text(static_cast<std::size_t>(std::max(::GetWindowTextLengthW(hwnd), 0)) + 1, L'\0');
+    const int read = ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max(read, 0)));
+    return to_utf8(text);
+}
+
+std::wstring class_name(::HWND hwnd)
+{
+    wchar_t name[64];
+    const int length = ::GetClassNameW(hwnd, name, static_cast<int>(std::size(name)));
+    return std::wstring(name, static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// A 32 x 32 bitmap read back as top-down 32-bit pixels (blue, green, red,
+// pad); a one-bit mask comes back white where its bits are set.
+bool read_pixels(::HBITMAP bitmap, std::array<uint32_t, kIconSize * kIconSize>& pixels)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kIconSize;
+    info.bmiHeader.biHeight = -kIconSize;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const UniqueDc dc(::CreateCompatibleDC(nullptr));
+    return dc && ::GetDIBits(dc.get(), bitmap, 0, kIconSize, pixels.data(), &info, DIB_RGB_COLORS) == kIconSize;
+}
+
+// An icon's picture as rows of red, green, blue, alpha, with the mask
+// deciding what is transparent, as the system draws it on a plain
+// background. Empty for an icon that is not 32 x 32 in colour.
+std::vector<uint8_t> icon_pixels(::HICON icon)
+{
+    ICONINFO info{};
+    if (!icon || !::GetIconInfo(icon, &info))
+        return {};
+    // The bitmaps are copies made for the caller, who deletes them.
+    const UniqueDib color(info.hbmColor), mask(info.hbmMask);
+    BITMAP shape{};
+    if (!color || !mask || !::GetObjectW(color.get(), sizeof shape, &shape) || shape.bmWidth != kIconSize ||
+        shape.bmHeight != kIconSize)
+        return {};
+    std::array<uint32_t, kIconSize * kIconSize> colors{}, transparent{};
+    if (!read_pixels(color.get(), colors) || !read_pixels(mask.get(), transparent))
+        return {};
+    std::vector<uint8_t> rgba;
+    rgba.reserve(colors.size() * 4);
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        const bool clear = (transparent[i] & 0xFFFFFFu) != 0;
+        rgba.push_back(clear ? 0 : static_cast<uint8_t>(colors[i] >> 16));
+        rgba.push_back(clear ? 0 : static_cast<uint8_t>(colors[i] >> 8));
+        rgba.push_back(clear ? 0 : static_cast<uint8_t>(colors[i]));
+        rgba.push_back(clear ? 0 : 255);
+    }
+    return rgba;
+}
+
+platform::RECT portable_rect(const ::RECT& r)
+{
+    return platform::RECT{r.left, r.top, r.right, r.bottom};
+}
+
+// Stops at the first visible dialog of the thread, which is where message
+// boxes live, and keeps its handle.
+BOOL CALLBACK find_message_box(::HWND hwnd, LPARAM context)
+{
+    if (class_name(hwnd) != L"#32770" || !::IsWindowVisible(hwnd))
+        return TRUE;
+    *reinterpret_cast<::HWND*>(context) = hwnd;
+    return FALSE;
+}
+
+struct IconSearch {
+    ::HICON error = nullptr;
+    bool found = false;
+};
+
+// Stops at the child control that shows the system's error icon.
+BOOL CALLBACK find_icon(::HWND child, LPARAM context)
+{
+    auto* icons = reinterpret_cast<IconSearch*>(context);
+    const auto shown = reinterpret_cast<::HICON>(::SendMessageW(child, STM_GETICON, 0, 0));
+    icons->found = shown && shown == icons->error;
+    return !icons->found;
+}
+
+}  // namespace
+
+std::optional<int> system_gdi_objects()
+{
+    const DWORD count = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    if (count == 0)
+        return std::nullopt;
+    return static_cast<int>(count);
+}
+
+int cached_gdi_objects()
+{
+    return cached_pen_count() + cached_font_count();
+}
+
+std::string user_locale_name()
+{
+    wchar_t name[LOCALE_NAME_MAX_LENGTH];
+    const int length = ::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+    return length > 1 ? to_utf8(std::wstring_view(name, static_cast<std::size_t>(length - 1))) : std::string();
+}
+
+WindowFacts window_facts(platform::HWND window)
+{
+    WindowFacts facts{};
+    const ::HWND hwnd = native(window);
+    if (!::IsWindow(hwnd))
+        return facts;
+    facts.exists = true;
+    facts.caption = window_text(hwnd);
+    ::RECT frame{}, client{};
+    POINT origin{0, 0};
+    if (::GetWindowRect(hwnd, &frame))
+        facts.window = portable_rect(frame);
+    if (::GetClientRect(hwnd, &client) && ::ClientToScreen(hwnd, &origin))
+        facts.client = platform::RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    facts.visible = ::IsWindowVisible(hwnd) != 0;
+    const LONG style = ::GetWindowLongW(hwnd, GWL_STYLE);
+    facts.popup = (style & WS_POPUP) != 0 && (style & (WS_CAPTION | WS_THICKFRAME)) == 0;
+    facts.tool_window = (::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+    facts.icon_rgba = icon_pixels(reinterpret_cast<::HICON>(::SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0)));
+    return facts;
+}
+
+std::optional<std::vector<platform::RECT>> window_region(platform::HWND window)
+{
+    const UniqueGdi<::HRGN> region(::CreateRectRgn(0, 0, 0, 0));
+    if (!region || ::GetWindowRgn(native(window), region.get()) == ERROR)
+        return std::nullopt;
+    const DWORD size = ::GetRegionData(region.get(), 0, nullptr);
+    std::vector<uint8_t> block(size);
+    auto* data = reinterpret_cast<::RGNDATA*>(block.data());
+    if (size < sizeof(::RGNDATAHEADER) || ::GetRegionData(region.get(), size, data) != size)
+        return std::nullopt;
+    const auto* rects = reinterpret_cast<const ::RECT*>(data->Buffer);
+    std::vector<platform::RECT> out;
+    for (DWORD i = 0; i < data->rdh.nCount; ++i)
+        out.push_back(portable_rect(rects[i]));
+    return out;
+}
+
+std::optional<ColorRef> window_pixel(platform::HWND window, int x, int y)
+{
+    const ::HWND hwnd = native(window);
+    const ::HDC dc = ::GetDC(hwnd);
+    if (!dc)
+        return std::nullopt;
+    const COLORREF color = ::GetPixel(dc, x, y);
+    ::ReleaseDC(hwnd, dc);
+    if (color == CLR_INVALID)
+        return std::nullopt;
+    return static_cast<ColorRef>(color);
+}
+
+std::vector<uint8_t> resource_icon(int id)
+{
+    // A shared icon belongs to the system's cache; it is not destroyed.
+    const auto icon = static_cast<::HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
+                                                        IMAGE_ICON, kIconSize, kIconSize, LR_SHARED));
+    return icon_pixels(icon);
+}
+
+std::string manifest()
+{
+    // Resource type 24 is RT_MANIFEST; number 1 the one read at start.
+    const HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    const HGLOBAL loaded = found ? ::LoadResource(nullptr, found) : nullptr;
+    const void* text = loaded ? ::LockResource(loaded) : nullptr;
+    if (!text)
+        return {};
+    return std::string(static_cast<const char*>(text), ::SizeofResource(nullptr, found));
+}
+
+intptr_t send_message(platform::HWND window, uint32_t msg)
+{
+    const ::HWND hwnd = native(window);
+    if (msg != WM_ERASEBKGND)
+        return ::SendMessageW(hwnd, msg, 0, 0);
+    // An erase request carries the context to erase with.
+    const ::HDC dc = ::GetDC(hwnd);
+    if (!dc)
+        return 0;
+    const LRESULT result = ::SendMessageW(hwnd, msg, reinterpret_cast<WPARAM>(dc), 0);
+    ::ReleaseDC(hwnd, dc);
+    return result;
+}
+
+void pump_messages()
+{
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Not ours to take: left for the loop that waits for it.
+            ::PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+std::optional<ErrorBox> close_error_box()
+{
+    ::HWND box = nullptr;
+    if (::EnumThreadWindows(::GetCurrentThreadId(), find_message_box, reinterpret_cast<LPARAM>(&box)) || !box)
+        return std::nullopt;
+    ErrorBox found;
+    found.title = window_text(box);
+    if (const ::HWND text = ::GetDlgItem(box, kMessageBoxTextId))
+        found.text = window_text(text);
+    IconSearch icons;
+    icons.error = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_ERROR));
+    ::EnumChildWindows(box, find_icon, reinterpret_cast<LPARAM>(&icons));
+    found.error_icon = icons.found;
+    if (!::PostMessageW(box, WM_COMMAND, IDOK, 0))
+        return std::nullopt;
+    return found;
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,344 @@
+// Top-level windows of USER: a window class of the backend's own, whose
+// procedure hands the messages the class library handles to the form.
+//
+// Moving, invalidating, updating and painting fail only for a window that
+// is gone. Their platform calls return nothing, so there is no one to tell:
+// the window stays as it was, and the next tick draws and paints anew.
+#include "platform/win32/win32_internal.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace platform::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"DialclockForm";
+// The icon the program's resources carry under this number, for the class.
+constexpr WORD kProgramIconId = 1;
+constexpr int kIconSize = 32;
+
+// What the backend keeps for each window it made.
+struct WindowState {
+    ::HWND hwnd = nullptr;
+    WindowSink* sink = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    UniqueIcon icon;           // shown by the window; destroyed after it
+    ::HDC paint_dc = nullptr;  // while WM_PAINT is delivered
+    ::HDC erase_dc = nullptr;  // while WM_ERASEBKGND is delivered
+    bool holds_region = false;  // the system holds an outline made by the region calls
+};
+
+// This program's windows, in order of creation.
+std::vector<std::unique_ptr<WindowState>>& own_windows()
+{
+    static std::vector<std::unique_ptr<WindowState>> windows;
+    return windows;
+}
+
+WindowState* state_of(::HWND hwnd)
+{
+    for (const auto& w : own_windows())
+        if (w->hwnd == hwnd)
+            return w.get();
+    return nullptr;
+}
+
+WindowState* state_of(platform::HWND window)
+{
+    return window ? state_of(native(window)) : nullptr;
+}
+
+// The state the window procedure was given at creation; null before it
+// arrives and once the window is being destroyed.
+WindowState* attached_state(::HWND hwnd)
+{
+    return reinterpret_cast<WindowState*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+void deliver(WindowState& w, uint32_t msg, WPARAM wparam, LPARAM lparam)
+{
+    TMessage message;
+    message.Msg = msg;
+    message.WParam = wparam;
+    message.LParam = lparam;
+    w.sink->window_message(message);
+}
+
+LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    if (msg == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        ::SetLastError(0);
+        if (!::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams)) &&
+            ::GetLastError() != 0)
+            return FALSE;  // the window could not be tied to its form; creation fails
+    }
+    WindowState* w = attached_state(hwnd);
+    if (!w)
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    // A handler may destroy the window and its state; after each delivery
+    // the state is looked up again rather than used.
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        ::HDC dc = ::BeginPaint(hwnd, &paint);
+        if (!dc)
+            return 0;
+        w->paint_dc = dc;
+        deliver(*w, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        if (WindowState* still = attached_state(hwnd))
+            still->paint_dc = nullptr;
+        ::EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        w->erase_dc = reinterpret_cast<::HDC>(wparam);
+        deliver(*w, WM_ERASEBKGND, wparam, lparam);
+        if (WindowState* still = attached_state(hwnd))
+            still->erase_dc = nullptr;
+        // Erased, or deliberately left alone: either way the system must
+        // not paint the class background over it.
+        return 1;
+    case WM_LBUTTONDOWN:
+        deliver(*w, WM_LBUTTONDOWN, wparam, lparam);
+        return 0;
+    case WM_CLOSE:
+        // The form decides: the main form ends the program, others hide.
+        // DefWindowProc would destroy the window under it.
+        deliver(*w, WM_CLOSE, wparam, lparam);
+        return 0;
+    default:
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    }
+}
+
+// A 32 x 32 icon from rows of red, green, blue, alpha bytes: a 32-bit
+// colour bitmap that carries the alpha, and the mask older parts of the
+// system draw with instead. Null when the system cannot make one.
+UniqueIcon make_icon(const std::vector<uint8_t>& rgba)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kIconSize;
+    info.bmiHeader.biHeight = -kIconSize;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const UniqueDib color(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!color || !bits)
+        return nullptr;
+    // One bit a pixel, set where the picture is transparent; 32 pixels make
+    // a row of four bytes, which is already the word alignment it needs.
+    uint8_t mask_bits[kIconSize * kIconSize / 8] = {};
+    auto* pixels = static_cast<uint8_t*>(bits);
+    for (int i = 0; i < kIconSize * kIconSize; ++i) {
+        const uint8_t* p = &rgba[static_cast<std::size_t>(i) * 4];
+        pixels[4 * i] = p[2];
+        pixels[4 * i + 1] = p[1];
+        pixels[4 * i + 2] = p[0];
+        pixels[4 * i + 3] = p[3];
+        if (p[3] == 0)
+            mask_bits[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+    }
+    ::GdiFlush();
+    const UniqueDib mask(::CreateBitmap(kIconSize, kIconSize, 1, 1, mask_bits));
+    if (!mask)
+        return nullptr;
+    ICONINFO icon{};
+    icon.fIcon = TRUE;
+    icon.hbmMask = mask.get();
+    icon.hbmColor = color.get();
+    // The icon takes copies of both bitmaps; these owners delete the originals.
+    return UniqueIcon(::CreateIconIndirect(&icon));
+}
+
+// How far the window's top-left corner lies from its client area's.
+POINT frame_offset(const WindowState& w)
+{
+    ::RECT frame{0, 0, 0, 0};
+    if (!::AdjustWindowRectEx(&frame, w.style, FALSE, w.ex_style))
+        return POINT{0, 0};
+    return POINT{frame.left, frame.top};
+}
+
+}  // namespace
+
+bool ensure_window_class()
+{
+    static bool registered = false;
+    if (registered)
+        return true;
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = instance;
+    // Null when the program carries no icon: the system's default then.
+    window_class.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(kProgramIconId));
+    window_class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    // No background brush: the form paints or erases every pixel itself.
+    window_class.hbrBackground = nullptr;
+    window_class.lpszClassName = kWindowClass;
+    registered = ::RegisterClassExW(&window_class) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return registered;
+}
+
+::HWND main_window()
+{
+    for (const auto& w : own_windows())
+        if (::IsWindowVisible(w->hwnd))
+            return w->hwnd;
+    return nullptr;
+}
+
+}  // namespace platform::win32
+
+namespace platform {
+
+using win32::native;
+using win32::WindowState;
+
+HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
+{
+    if (!win32::ensure_window_class())
+        return nullptr;
+    auto w = std::make_unique<WindowState>();
+    w->sink = &sink;
+    if (params.frame == WindowFrame::none) {
+        // No frame and no taskbar button: a tool window is kept off the
+        // taskbar, and the system's window switcher leaves it out too.
+        w->style = WS_POPUP;
+        w->ex_style = WS_EX_TOOLWINDOW;
+    } else {
+        w->style = WS_OVERLAPPEDWINDOW;
+        w->ex_style = 0;
+    }
+    ::RECT frame{0, 0, params.client_width, params.client_height};
+    if (!::AdjustWindowRectEx(&frame, w->style, FALSE, w->ex_style))
+        return nullptr;
+    const std::wstring caption = win32::to_utf16(params.caption);
+    const ::HWND hwnd = ::CreateWindowExW(w->ex_style, win32::kWindowClass, caption.c_str(), w->style, 0, 0,
+                                          frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                          ::GetModuleHandleW(nullptr), w.get());
+    if (!hwnd)
+        return nullptr;
+    w->hwnd = hwnd;
+    if (params.icon_rgba.size() == static_cast<std::size_t>(win32::kIconSize * win32::kIconSize * 4)) {
+        w->icon = win32::make_icon(params.icon_rgba);
+        // Without its own icon the window shows the class's; that is all a
+        // failure here costs.
+        if (w->icon) {
+            ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(w->icon.get()));
+            ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(w->icon.get()));
+        }
+    }
+    win32::own_windows().push_back(std::move(w));
+    return win32::portable(hwnd);
+}
+
+void DestroyFormWindow(HWND window)
+{
+    auto& list = win32::own_windows();
+    const auto found = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w->hwnd == native(window); });
+    if (found == list.end())
+        return;
+    std::unique_ptr<WindowState> w = std::move(*found);
+    list.erase(found);
+    // Detached first, so that no message sent while the window goes reaches
+    // a form that is being deleted.
+    ::SetWindowLongPtrW(w->hwnd, GWLP_USERDATA, 0);
+    // The system deletes the window's outline with the window.
+    if (::DestroyWindow(w->hwnd) && w->holds_region)
+        win32::count_region_deleted_by_system();
+}
+
+bool ShowWindow(HWND window, int command)
+{
+    return ::ShowWindow(native(window), command) != 0;
+}
+
+void MoveWindow(HWND window, int x, int y)
+{
+    const WindowState* w = win32::state_of(window);
+    if (!w)
+        return;
+    // For a frameless window the offset is zero: client and window coincide.
+    const POINT offset = win32::frame_offset(*w);
+    ::SetWindowPos(w->hwnd, nullptr, x + offset.x, y + offset.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT PrimaryMonitorRect()
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const HMONITOR monitor = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (monitor && ::GetMonitorInfoW(monitor, &info))
+        return RECT{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+    return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+}
+
+void InvalidateWindow(HWND window)
+{
+    ::InvalidateRect(native(window), nullptr, TRUE);
+}
+
+void UpdateWindow(HWND window)
+{
+    ::UpdateWindow(native(window));
+}
+
+void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
+{
+    const WindowState* w = win32::state_of(window);
+    // Outside WM_PAINT there is no paint context, and nothing to paint on.
+    if (!w || !w->paint_dc || !bitmap || !bitmap->dc)
+        return;
+    ::BitBlt(w->paint_dc, x, y, bitmap->width, bitmap->height, bitmap->dc.get(), 0, 0, SRCCOPY);
+}
+
+void PaintBackground(HWND window, ColorRef color)
+{
+    const WindowState* w = win32::state_of(window);
+    if (!w || !w->erase_dc)
+        return;
+    ::RECT client;
+    if (!::GetClientRect(w->hwnd, &client) || ::SetDCBrushColor(w->erase_dc, win32::colorref(color)) == CLR_INVALID)
+        return;
+    ::FillRect(w->erase_dc, &client, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+}
+
+int SetWindowRgn(HWND window, HRGN region, bool redraw)
+{
+    WindowState* w = win32::state_of(window);
+    if (!w)
+        return 0;
+    const int result = ::SetWindowRgn(w->hwnd, win32::native(region), redraw);
+    if (!result)
+        return 0;
+    // The system has deleted the outline the window held and owns the new
+    // one; the new one stays counted as live until the system deletes it.
+    if (w->holds_region)
+        win32::count_region_deleted_by_system();
+    w->holds_region = region != nullptr;
+    return result;
+}
+
+HWND FindOwnWindow(std::string_view caption)
+{
+    std::wstring text;
+    for (const auto& w : win32::own_windows()) {
+        const int length = ::GetWindowTextLengthW(w->hwnd);
+        text.assign(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+        const int read = ::GetWindowTextW(w->hwnd, text.data(), static_cast<int>(text.size()));
+        text.resize(static_cast<std::size_t>(std::max(read, 0)));
+        if (win32::to_utf8(text) == caption)
+            return win32::portable(w->hwnd);
+    }
+    return nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,254 @@
+// The Windows build's windows as the X server sees them when Wine runs the
+// programs: size, place, taskbar state, icon and outline of the clock's
+// window, and closing it. A native test: it starts its own X server with a
+// window manager and runs the Windows programs under wine64.
+//
+// It is told where things are through the environment:
+//   DIALCLOCK_WINE           wine64 (default /usr/lib/wine/wine64)
+//   DIALCLOCK_WINESERVER     wineserver (default /usr/lib/wine/wineserver)
+//   WINEPREFIX               a prepared Wine prefix
+//   DIALCLOCK_WIN32_PROBE    wine_window_probe.exe of the x86_64 build
+//   DIALCLOCK_WIN32_PROGRAM  dialclock.exe of the x86_64 build
+// GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include "tools/icon_image.h"
+#include "x11/x_look.h"
+#include "x11/x_server.h"
+
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+constexpr int kFace = 600;
+// Wine may take a while to start, the first time in a prefix most of all.
+constexpr double kStartSeconds = 90;
+constexpr double kExitSeconds = 30;
+
+std::string environment(const char* name, const char* fallback = "")
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using PixelMask = std::vector<bool>;
+
+// A PBM picture ("P4", one bit a pixel, set for black) as a mask; empty
+// when the file is not one of kFace x kFace pixels.
+PixelMask read_pbm(const std::string& path)
+{
+    std::istringstream in(read_file(path));
+    std::string magic;
+    int width = 0, height = 0;
+    in >> magic >> width >> height;
+    in.get();  // the one whitespace character before the pixels
+    if (magic != "P4" || width != kFace || height != kFace)
+        return {};
+    PixelMask mask(static_cast<size_t>(width) * height);
+    const int row_bytes = (width + 7) / 8;
+    for (int y = 0; y < height; ++y)
+        for (int b = 0; b < row_bytes; ++b) {
+            const int byte = in.get();
+            if (byte < 0)
+                return {};
+            for (int bit = 0; bit < 8 && 8 * b + bit < width; ++bit)
+                mask[static_cast<size_t>(y) * width + 8 * b + bit] = (byte & (0x80 >> bit)) != 0;
+        }
+    return mask;
+}
+
+// The pixels of the window that the rectangles cover; false when one lies
+// outside the window.
+bool mask_of(const std::vector<platform::RECT>& rects, PixelMask& mask)
+{
+    mask.assign(static_cast<size_t>(kFace) * kFace, false);
+    for (const platform::RECT& r : rects)
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                if (x < 0 || y < 0 || x >= kFace || y >= kFace)
+                    return false;
+                mask[static_cast<size_t>(y) * kFace + x] = true;
+            }
+    return true;
+}
+
+// The 32 x 32 picture of a _NET_WM_ICON property (width, height, then
+// ARGB pixels, for each size the window offers); empty when there is none.
+std::vector<long> icon_of_size_32(const std::vector<long>& property)
+{
+    for (size_t at = 0; at + 2 <= property.size();) {
+        const long width = property[at], height = property[at + 1];
+        const size_t pixels = static_cast<size_t>(width * height);
+        if (width <= 0 || height <= 0 || at + 2 + pixels > property.size())
+            break;
+        if (width == 32 && height == 32)
+            return std::vector<long>(property.begin() + static_cast<long>(at) + 2,
+                                     property.begin() + static_cast<long>(at + 2 + pixels));
+        at += 2 + pixels;
+    }
+    return {};
+}
+
+class WineWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = std::make_unique<test::XServer>(kScreenWidth, kScreenHeight, test::WindowManager::openbox);
+    }
+    // Wine keeps processes of its own (its desktop) connected to the X
+    // server for a while after the programs end; they go first, quietly.
+    static void TearDownTestSuite()
+    {
+        test::wait_for_exit(test::spawn({environment("DIALCLOCK_WINESERVER", "/usr/lib/wine/wineserver"), "-k"}), 10);
+        s_server.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(environment("WINEPREFIX").empty()) << "WINEPREFIX names the prepared Wine prefix";
+        m_look = XOpenDisplay(s_server->name().c_str());
+        ASSERT_NE(m_look, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (m_wine > 0)
+            test::wait_for_exit(m_wine, 0);
+        if (m_look)
+            XCloseDisplay(m_look);
+    }
+
+    // Runs a Windows program under Wine on the test's X server.
+    void start(const std::string& program, const std::vector<std::string>& arguments = {})
+    {
+        std::vector<std::string> argv{environment("DIALCLOCK_WINE", "/usr/lib/wine/wine64"), program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        m_wine = test::spawn(argv, {"DISPLAY=" + s_server->name(), "WINEDEBUG=-all",
+                                    "WINEDLLOVERRIDES=mscoree,mshtml="});
+    }
+
+    // The clock's window once it is on the screen, or 0.
+    Window wait_for_clock_window()
+    {
+        Window window = 0;
+        test::eventually(
+            [&] {
+                window = test::find_window(m_look, "Form1");
+                return window && test::viewable(m_look, window);
+            },
+            kStartSeconds);
+        return window;
+    }
+
+    // Closes the window as the window manager's close button does; the
+    // program's exit status.
+    int close(Window window)
+    {
+        test::send_delete_window(m_look, window);
+        const int status = test::wait_for_exit(m_wine, kExitSeconds);
+        m_wine = -1;
+        return status;
+    }
+
+    void expect_centred_frameless_and_off_the_taskbar(Window window)
+    {
+        const int left = (kScreenWidth - kFace) / 2, top = (kScreenHeight - kFace) / 2;
+        const platform::RECT r = test::screen_rect(m_look, window);
+        EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<int>{left, top, left + kFace, top + kFace}));
+        EXPECT_TRUE(test::eventually(
+            [&] { return test::has_atom(m_look, window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"); }, 5))
+            << "no taskbar button";
+        EXPECT_TRUE(test::has_atom(m_look, window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_PAGER"));
+    }
+
+    static std::unique_ptr<test::XServer> s_server;
+    Display* m_look = nullptr;
+    pid_t m_wine = -1;
+};
+
+std::unique_ptr<test::XServer> WineWindowTest::s_server;
+
+}  // namespace
+
+TEST_F(WineWindowTest, ClockWindowIsItsFaceCentredAndOffTheTaskbar)
+{
+    const std::string probe = environment("DIALCLOCK_WIN32_PROBE");
+    ASSERT_FALSE(probe.empty()) << "DIALCLOCK_WIN32_PROBE names wine_window_probe.exe";
+    const std::string mask_path = ::testing::TempDir() + "wine-face-" + std::to_string(getpid()) + ".pbm";
+    std::remove(mask_path.c_str());
+    // Wine's drive Z: is the root of the Unix file system.
+    start(probe, {"Z:" + mask_path});
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u) << "no clock window appeared";
+    expect_centred_frameless_and_off_the_taskbar(window);
+
+    const PixelMask face = read_pbm(mask_path);
+    std::remove(mask_path.c_str());
+    ASSERT_EQ(face.size(), static_cast<size_t>(kFace) * kFace) << "the probe wrote its face";
+    PixelMask shape;
+    bool inside = false;
+    // The outline reaches the server with the window's first paint at the latest.
+    const bool same = test::eventually(
+        [&] {
+            inside = mask_of(test::shape_rects(m_look, window, ShapeBounding), shape);
+            return inside && shape == face;
+        },
+        10);
+    EXPECT_TRUE(inside) << "the bounding shape lies within the window";
+    EXPECT_TRUE(same) << "the X bounding shape is the face's non-white pixels";
+
+    EXPECT_EQ(close(window), 0);
+}
+
+TEST_F(WineWindowTest, ProgramShowsTheClockWithTheFormsIconAndClosesWithStatusZero)
+{
+    const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
+    ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    start(program);
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u) << "no clock window appeared";
+    expect_centred_frameless_and_off_the_taskbar(window);
+
+    PixelMask shape;
+    EXPECT_TRUE(mask_of(test::shape_rects(m_look, window, ShapeBounding), shape));
+    const size_t opaque = static_cast<size_t>(std::count(shape.begin(), shape.end(), true));
+    EXPECT_GT(opaque, 5000u) << "ticks, marks and hands";
+    EXPECT_LT(opaque, shape.size() / 4) << "most of the square is cut away";
+
+    // The icon the window shows, as Wine hands it to the desktop, is the
+    // form's, pixel for pixel; transparent pixels are transparent.
+    const std::vector<tools::RgbaRow> rows = tools::icon_rgba_rows(read_file(DIALCLOCK_FORM_SOURCE));
+    const std::vector<long> icon = icon_of_size_32(test::long_property(m_look, window, "_NET_WM_ICON"));
+    ASSERT_EQ(icon.size(), 32u * 32);
+    int differ = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const uint8_t* p = &rows[static_cast<size_t>(y)][static_cast<size_t>(x) * 4];
+            const unsigned long argb = static_cast<unsigned long>(icon[static_cast<size_t>(y) * 32 + x]) & 0xFFFFFFFFul;
+            const unsigned long expected = p[3] ? 0xFF000000ul | p[0] << 16 | p[1] << 8 | p[2] : 0;
+            differ += p[3] ? argb != expected : (argb >> 24) != 0;
+        }
+    EXPECT_EQ(differ, 0);
+
+    EXPECT_EQ(close(window), 0);
+}
