@@ -147,7 +147,7 @@ if(DIALCLOCK_TESTS)
   add_library(win32_test_controls STATIC platform/win32/win32_test_controls.cpp)
   target_link_libraries(win32_test_controls PUBLIC win32)
 
-  add_library(win32_test_support STATIC tests/win32/win32_test_support.cpp)
+  add_library(win32_test_support STATIC tests/support/test_support.cpp tests/win32/win32_test_support.cpp)
   target_include_directories(win32_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(win32_test_support PUBLIC dialclock win32 win32_test_controls gtest)
   # Relative: Wine runs the tests in the build directory.

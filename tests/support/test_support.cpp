@@ -1,23 +1,9 @@
 #include "support/test_support.h"
 
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 namespace test {
-
-ScopedLocale::ScopedLocale(const char* name)
-{
-    setenv("LOCPATH", TEST_LOCALE_DIR, 1);
-    m_ok = std::setlocale(LC_ALL, name) != nullptr;
-}
-
-ScopedLocale::~ScopedLocale()
-{
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-}
 
 platform::TColor pixel(const platform::TBitmap& bitmap, int x, int y)
 {

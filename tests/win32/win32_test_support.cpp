@@ -1,14 +1,12 @@
-// The tests' shared helpers on Windows. Pixels, regions and pictures work
-// as in tests/support/test_support.cpp; locales do not: a Windows process
-// cannot change its user's locale, so ScopedLocale only says whether the
-// locale it names is the one the process started with (under Wine, the one
-// LC_ALL or LANG named when the test was started).
+// Locales in the tests on Windows. A Windows process cannot change its
+// user's locale, so ScopedLocale only says whether the locale it names is
+// the one the process started with (under Wine, the one LC_ALL or LANG named
+// when the test was started). The other helpers are the portable ones of
+// tests/support/test_support.cpp.
 #include "support/test_support.h"
 
 #include "platform/win32/win32.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace test {
@@ -33,86 +31,5 @@ ScopedLocale::ScopedLocale(const char* name)
 }
 
 ScopedLocale::~ScopedLocale() = default;
-
-platform::TColor pixel(const platform::TBitmap& bitmap, int x, int y)
-{
-    const uint8_t* p = bitmap.ScanLine(y) + 3 * x;
-    return p[2] | (p[1] << 8) | (p[0] << 16);
-}
-
-Mask opaque_pixels(const platform::TBitmap& bitmap, platform::TColor colour)
-{
-    Mask mask(static_cast<size_t>(bitmap.Width()) * bitmap.Height());
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            mask[static_cast<size_t>(y) * bitmap.Width() + x] = pixel(bitmap, x, y) != colour;
-    return mask;
-}
-
-std::vector<platform::RECT> region_rects(platform::HRGN region)
-{
-    const uint32_t size = platform::GetRegionData(region, 0, nullptr);
-    if (size == 0)
-        return {};
-    std::vector<uint8_t> block(size);
-    auto* data = reinterpret_cast<platform::RGNDATA*>(block.data());
-    if (platform::GetRegionData(region, size, data) != size)
-        return {};
-    std::vector<platform::RECT> rects(data->rdh.nCount);
-    for (uint32_t i = 0; i < data->rdh.nCount; ++i)
-        rects[i] = reinterpret_cast<const platform::RECT*>(block.data() + sizeof(platform::RGNDATAHEADER))[i];
-    return rects;
-}
-
-Mask region_pixels(platform::HRGN region, int width, int height, bool* outside)
-{
-    Mask mask(static_cast<size_t>(width) * height);
-    if (outside)
-        *outside = false;
-    for (const platform::RECT& r : region_rects(region)) {
-        for (int y = r.top; y < r.bottom; ++y) {
-            for (int x = r.left; x < r.right; ++x) {
-                if (x < 0 || y < 0 || x >= width || y >= height) {
-                    if (outside)
-                        *outside = true;
-                    continue;
-                }
-                mask[static_cast<size_t>(y) * width + x] = true;
-            }
-        }
-    }
-    return mask;
-}
-
-std::string save_picture(const platform::TBitmap& bitmap, const std::string& name)
-{
-    std::filesystem::create_directories(TEST_OUTPUT_DIR);
-    const std::string path = std::string(TEST_OUTPUT_DIR) + "/" + name + ".ppm";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(f, "P6\n%d %d\n255\n", bitmap.Width(), bitmap.Height());
-        for (int y = 0; y < bitmap.Height(); ++y) {
-            const uint8_t* row = bitmap.ScanLine(y);
-            for (int x = 0; x < bitmap.Width(); ++x) {
-                const uint8_t rgb[3] = {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
-                std::fwrite(rgb, 1, 3, f);
-            }
-        }
-        std::fclose(f);
-    }
-    return path;
-}
-
-platform::LocalTime at(int year, int month, int day, int hour, int minute, int second, int ms)
-{
-    platform::LocalTime t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    t.second = second;
-    t.millisecond = ms;
-    return t;
-}
 
 }  // namespace test
