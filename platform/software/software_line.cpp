@@ -36,6 +36,8 @@ public:
         m_r = m_width / 2.0L;
         m_r2 = static_cast<double>(m_r * m_r);
         m_r_len = static_cast<double>(m_r) * std::sqrt(static_cast<double>(m_len2));
+        m_inverse_dx = m_dx != 0 ? 1.0 / static_cast<double>(m_dx) : 0.0;
+        m_inverse_dy = m_dy != 0 ? 1.0 / static_cast<double>(m_dy) : 0.0;
         // Products in the exact test stay below 2^63 while every coordinate
         // and width is below 2^14, so differences are below 2^15.
         constexpr int64_t kExactLimit = int64_t{1} << 14;
@@ -114,22 +116,22 @@ private:
     void add_band(double dy, double& lo, double& hi) const
     {
         double from = -INFINITY, to = INFINITY;
-        auto keep = [&](double slope, double min, double max) {
+        auto keep = [&](double slope, double inverse, double min, double max) {
             // min <= slope * u <= max
             if (slope == 0) {
                 if (min > 0 || max < 0)
                     to = -INFINITY;
                 return;
             }
-            double a = min / slope, b = max / slope;
+            double a = min * inverse, b = max * inverse;
             if (a > b)
                 std::swap(a, b);
             from = std::max(from, a);
             to = std::min(to, b);
         };
         const double fdx = static_cast<double>(m_dx), fdy = static_cast<double>(m_dy);
-        keep(fdx, -dy * fdy, static_cast<double>(m_len2) - dy * fdy);
-        keep(fdy, dy * fdx - m_r_len, dy * fdx + m_r_len);
+        keep(fdx, m_inverse_dx, -dy * fdy, static_cast<double>(m_len2) - dy * fdy);
+        keep(fdy, m_inverse_dy, dy * fdx - m_r_len, dy * fdx + m_r_len);
         if (from <= to + kSlack) {
             lo = std::min(lo, m_ax + from);
             hi = std::max(hi, m_ax + to);
@@ -141,6 +143,7 @@ private:
     int m_width;
     long double m_r;
     double m_r2, m_r_len;
+    double m_inverse_dx, m_inverse_dy;  // reciprocals, so rows multiply instead of divide
     bool m_exact;
 };
 
