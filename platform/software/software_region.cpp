@@ -5,6 +5,7 @@
 // overlapping, with vertically adjacent bands of the same spans merged. GDI
 // regions keep the same form, so the data read back matches what GDI gives.
 #include "platform/platform.h"
+#include "platform/region_audit.h"
 
 #include <pixman.h>
 
@@ -24,27 +25,15 @@ namespace platform {
 
 namespace {
 
-struct Audit {
-    int live = 0;
-    int fail_create_in = 0;   // calls left until a creation fails; 0: none
-    int fail_combine_in = 0;
-};
-
-Audit g_audit;
-
-// Counts down an armed failure; true when this call is the one to fail.
-bool fails_now(int& countdown)
-{
-    return countdown > 0 && --countdown == 0;
-}
+RegionAudit g_audit;
 
 HRGN new_region()
 {
-    if (fails_now(g_audit.fail_create_in))
+    if (g_audit.creation_fails())
         return nullptr;
     HRGN rgn = new (std::nothrow) RegionObject;
     if (rgn)
-        ++g_audit.live;
+        g_audit.created();
     return rgn;
 }
 
@@ -82,7 +71,7 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode)
 {
     if (!dst || !a || (mode == RGN_OR && !b) || (mode != RGN_OR && mode != RGN_COPY))
         return ERROR;
-    if (fails_now(g_audit.fail_combine_in))
+    if (g_audit.combination_fails())
         return ERROR;
     // Build the result aside so a failure leaves dst as it was.
     pixman_region32_t result;
@@ -132,7 +121,7 @@ bool DeleteObject(HRGN rgn)
     if (!rgn)
         return false;
     delete rgn;
-    --g_audit.live;
+    g_audit.deleted();
     return true;
 }
 
@@ -157,12 +146,12 @@ uint32_t GetRegionData(HRGN rgn, uint32_t size, RGNDATA* data)
 
 int LiveRegionCount()
 {
-    return g_audit.live;
+    return g_audit.live();
 }
 
 void FailRegionCall(RegionCall call, int nth)
 {
-    (call == RegionCall::create ? g_audit.fail_create_in : g_audit.fail_combine_in) = nth < 0 ? 0 : nth;
+    g_audit.arm(call, nth);
 }
 
 }  // namespace platform

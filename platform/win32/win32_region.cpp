@@ -2,6 +2,8 @@
 // test can arm.
 #include "platform/win32/win32_internal.h"
 
+#include "platform/region_audit.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -10,24 +12,12 @@ namespace platform {
 
 namespace {
 
-struct Audit {
-    int live = 0;
-    int fail_create_in = 0;  // calls left until a creation fails; 0: none
-    int fail_combine_in = 0;
-};
-
-Audit g_audit;
-
-// Counts down an armed failure; true when this call is the one to fail.
-bool fails_now(int& countdown)
-{
-    return countdown > 0 && --countdown == 0;
-}
+RegionAudit g_audit;
 
 HRGN counted(::HRGN region)
 {
     if (region)
-        ++g_audit.live;
+        g_audit.created();
     return win32::portable(region);
 }
 
@@ -94,12 +84,12 @@ constexpr uint32_t kPieceRects = 16;
 
 void win32::count_region_deleted_by_system()
 {
-    --g_audit.live;
+    g_audit.deleted();
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
-    if (fails_now(g_audit.fail_create_in))
+    if (g_audit.creation_fails())
         return nullptr;
     return counted(::CreateRectRgn(left, top, right, bottom));
 }
@@ -109,7 +99,7 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode)
     // GDI accepts more modes; the platform offers these two.
     if (!dst || !a || (mode == RGN_OR && !b) || (mode != RGN_OR && mode != RGN_COPY))
         return ERROR;
-    if (fails_now(g_audit.fail_combine_in))
+    if (g_audit.combination_fails())
         return ERROR;
     // GDI's own failures (out of memory) do not promise to leave dst alone;
     // the core never reads a region whose combination failed.
@@ -130,7 +120,7 @@ HRGN ExtCreateRegion(const XFORM* transform, uint32_t size, const RGNDATA* data)
         return nullptr;
     if (transform && !is_identity(*transform))
         return nullptr;
-    if (fails_now(g_audit.fail_create_in))
+    if (g_audit.creation_fails())
         return nullptr;
     return counted(create_in_pieces(data->rdh, reinterpret_cast<const ::RECT*>(data->Buffer)));
 }
@@ -139,7 +129,7 @@ bool DeleteObject(HRGN rgn)
 {
     if (!rgn || !::DeleteObject(win32::native(rgn)))
         return false;
-    --g_audit.live;
+    g_audit.deleted();
     return true;
 }
 
@@ -159,12 +149,12 @@ uint32_t GetRegionData(HRGN rgn, uint32_t size, RGNDATA* data)
 
 int LiveRegionCount()
 {
-    return g_audit.live;
+    return g_audit.live();
 }
 
 void FailRegionCall(RegionCall call, int nth)
 {
-    (call == RegionCall::create ? g_audit.fail_create_in : g_audit.fail_combine_in) = nth < 0 ? 0 : nth;
+    g_audit.arm(call, nth);
 }
 
 }  // namespace platform
