@@ -122,6 +122,13 @@ struct FontSpec {
     bool bold = false;
 };
 
+// Bytes from one row of a bitmap to the next: rows start at 4-byte
+// boundaries.
+constexpr int64_t bitmap_stride(int width, PixelFormat f)
+{
+    return (static_cast<int64_t>(width) * bytes_per_pixel(f) + 3) & ~int64_t{3};
+}
+
 // A new top-down bitmap, filled with zero bytes. Rows start at 4-byte
 // boundaries. Null when the system cannot make one. A 0 x 0 bitmap is valid.
 HBITMAP CreateBitmap(int width, int height, PixelFormat format);

@@ -19,7 +19,7 @@ HBITMAP CreateBitmap(int width, int height, PixelFormat format)
 {
     if (width < 0 || height < 0)
         return nullptr;
-    const int64_t stride = (static_cast<int64_t>(width) * bytes_per_pixel(format) + 3) & ~int64_t{3};
+    const int64_t stride = bitmap_stride(width, format);
     const int64_t bytes = stride * height;
     if (stride > INT32_MAX || bytes > INT32_MAX)
         return nullptr;

@@ -43,12 +43,6 @@ int kind_of(const pixman_region32_t* region)
     return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-bool is_identity(const XFORM& x)
-{
-    return x.eM11 == 1.0f && x.eM12 == 0.0f && x.eM21 == 0.0f && x.eM22 == 1.0f && x.eDx == 0.0f &&
-           x.eDy == 0.0f;
-}
-
 }  // namespace
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
@@ -89,15 +83,9 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode)
 
 HRGN ExtCreateRegion(const XFORM* transform, uint32_t size, const RGNDATA* data)
 {
-    if (!data || size < sizeof(RGNDATAHEADER))
+    if (!is_valid_region_block(transform, size, data))
         return nullptr;
     const RGNDATAHEADER& header = data->rdh;
-    if (header.dwSize != sizeof(RGNDATAHEADER) || header.iType != RDH_RECTANGLES)
-        return nullptr;
-    if (header.nCount > (size - sizeof(RGNDATAHEADER)) / sizeof(RECT))
-        return nullptr;
-    if (transform && !is_identity(*transform))
-        return nullptr;
     HRGN rgn = new_region();
     if (!rgn)
         return nullptr;

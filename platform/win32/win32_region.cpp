@@ -1,8 +1,9 @@
 // Regions: GDI's own, behind a count of the live ones and the failures a
 // test can arm.
-#include "platform/win32/win32_internal.h"
 
+// The portable header comes before <windows.h>, whose macros share its names.
 #include "platform/region_audit.h"
+#include "platform/win32/win32_internal.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,12 +20,6 @@ HRGN counted(::HRGN region)
     if (region)
         g_audit.created();
     return win32::portable(region);
-}
-
-bool is_identity(const XFORM& x)
-{
-    return x.eM11 == 1.0f && x.eM12 == 0.0f && x.eM21 == 0.0f && x.eM22 == 1.0f && x.eDx == 0.0f &&
-           x.eDy == 0.0f;
 }
 
 using UniqueRgn = win32::UniqueGdi<::HRGN>;
@@ -111,14 +106,7 @@ HRGN ExtCreateRegion(const XFORM* transform, uint32_t size, const RGNDATA* data)
     // GDI would transform the rectangles and reads what the header claims;
     // the platform refuses both a transform and a block shorter than its
     // count, so the block is checked here first.
-    if (!data || size < sizeof(RGNDATAHEADER))
-        return nullptr;
-    const RGNDATAHEADER& header = data->rdh;
-    if (header.dwSize != sizeof(RGNDATAHEADER) || header.iType != RDH_RECTANGLES)
-        return nullptr;
-    if (header.nCount > (size - sizeof(RGNDATAHEADER)) / sizeof(RECT))
-        return nullptr;
-    if (transform && !is_identity(*transform))
+    if (!is_valid_region_block(transform, size, data))
         return nullptr;
     if (g_audit.creation_fails())
         return nullptr;
