@@ -1,5 +1,7 @@
 #include "platform/forms.h"
 
+#include "platform/icon_pixels.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -69,30 +71,13 @@ TIcon icon_value(const std::string& object, const ResourceProperty& property)
     const ResourceValue& v = property.value;
     if (v.kind != ResourceValue::Kind::StringList || v.list.empty())
         bad_value(object, property);
+    IconPixels pixels;
+    if (DecodeIconPixels(v.list, pixels).kind != IconPixelsFault::Kind::none)
+        bad_value(object, property);
     TIcon icon;
-    icon.Height = static_cast<int>(v.list.size());
-    icon.Width = static_cast<int>(v.list.front().size());
-    icon.Rgba.reserve(static_cast<size_t>(icon.Width) * icon.Height * 4);
-    for (const std::string& row : v.list) {
-        if (static_cast<int>(row.size()) != icon.Width)
-            bad_value(object, property);
-        for (char c : row) {
-            int index;
-            if (c == '.')
-                index = -1;
-            else if (c >= '0' && c <= '9')
-                index = c - '0';
-            else if (c >= 'A' && c <= 'F')
-                index = c - 'A' + 10;
-            else
-                bad_value(object, property);
-            const TColor color = index < 0 ? 0 : kStandardColors[index];
-            icon.Rgba.push_back(static_cast<uint8_t>(color & 0xFF));
-            icon.Rgba.push_back(static_cast<uint8_t>((color >> 8) & 0xFF));
-            icon.Rgba.push_back(static_cast<uint8_t>((color >> 16) & 0xFF));
-            icon.Rgba.push_back(index < 0 ? 0 : 255);
-        }
-    }
+    icon.Width = pixels.width;
+    icon.Height = pixels.height;
+    icon.Rgba = std::move(pixels.rgba);
     return icon;
 }
 
@@ -180,7 +165,7 @@ HWND TForm::Handle()
         params.client_height = ClientHeight;
         params.frame = BorderStyle == TBorderStyle::bsNone ? WindowFrame::none : WindowFrame::sizeable;
         params.color = static_cast<ColorRef>(Color);
-        if (Icon.Width == 32 && Icon.Height == 32)
+        if (Icon.Width == kIconSize && Icon.Height == kIconSize)
             params.icon_rgba = Icon.Rgba;
         m_handle = CreateFormWindow(params, *this);
         if (!m_handle)

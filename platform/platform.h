@@ -184,13 +184,16 @@ protected:
 
 enum class WindowFrame { none, sizeable };
 
+// The side of a window's icon, in pixels.
+constexpr int kIconSize = 32;
+
 struct WindowParams {
     std::string caption;
     int client_width = 0;
     int client_height = 0;
     WindowFrame frame = WindowFrame::sizeable;
     ColorRef color = 0;
-    // The window's 32 x 32 icon as rows of red, green, blue, alpha bytes;
+    // The window's kIconSize x kIconSize icon as rows of red, green, blue, alpha bytes;
     // empty for the system's default.
     std::vector<uint8_t> icon_rgba;
 };

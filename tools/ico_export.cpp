@@ -8,7 +8,8 @@
 // The file holds one 32 x 32 picture in sixteen colours, the form's own
 // palette: a colour table, four bits a pixel, and a one-bit mask that marks
 // the transparent pixels.
-#include "platform/graphics.h"
+#include "platform/colors.h"
+#include "platform/platform.h"
 #include "tools/icon_image.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kIconSize = 32;
+constexpr int kIconSize = platform::kIconSize;
 constexpr int kColors = 16;
 constexpr int kBitsPerPixel = 4;
 constexpr std::uint32_t kDirectoryBytes = 6;

@@ -2,6 +2,7 @@
 //   dialclock_icon_export FORM_RESOURCE OUTPUT_PNG
 // The icon is read from the form resource the program itself is built from,
 // so the installed picture cannot drift from the one the window shows.
+#include "platform/platform.h"
 #include "tools/icon_image.h"
 
 #include <cerrno>
@@ -19,7 +20,7 @@
 namespace {
 
 // The size the desktop entry's icon is installed under.
-constexpr std::size_t kIconSize = 32;
+constexpr std::size_t kIconSize = platform::kIconSize;
 constexpr mode_t kFileMode = 0644;
 
 [[noreturn]] void raise_errno(const std::string& what)
