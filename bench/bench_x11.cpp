@@ -10,6 +10,7 @@
 // cycle; the floor (one pass that reads the face's 1,080,000 bytes once)
 // runs in the same process, so each cycle also reads as a multiple of it.
 #include "app/Main1.h"
+#include "platform/test_hooks.h"
 #include "platform/x11/x11_internal.h"
 #include "support/alloc_counter.h"
 #include "support/floor.h"

@@ -12,7 +12,8 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${googletest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # The system's view of what the backend made; only tests link it.
-add_library(win32_test_controls STATIC platform/win32/win32_test_controls.cpp)
+add_library(win32_test_controls STATIC tests/win32/win32_test_controls.cpp)
+target_include_directories(win32_test_controls PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(win32_test_controls PUBLIC dialclock_win32)
 
 add_library(win32_test_support STATIC tests/support/test_support.cpp tests/win32/win32_test_support.cpp)

@@ -80,10 +80,10 @@ void set_size_hints(WindowObject& w, bool with_position)
 void set_icon(WindowObject& w)
 {
     const std::vector<uint8_t>& rgba = w.params.icon_rgba;
-    if (rgba.size() != 32 * 32 * 4)
+    if (rgba.size() != static_cast<size_t>(kIconSize * kIconSize * 4))
         return;
     // Width, height, then one ARGB pixel per long, as the property wants.
-    std::vector<unsigned long> data{32, 32};
+    std::vector<unsigned long> data{kIconSize, kIconSize};
     for (size_t i = 0; i < rgba.size(); i += 4)
         data.push_back(static_cast<unsigned long>(rgba[i + 3]) << 24 | static_cast<unsigned long>(rgba[i]) << 16 |
                        static_cast<unsigned long>(rgba[i + 1]) << 8 | rgba[i + 2]);

@@ -1,5 +1,6 @@
 // The dial's geometry and the face DrawFace draws.
 #include "app/Main1.h"
+#include "platform/test_hooks.h"
 
 #include "support/test_support.h"
 

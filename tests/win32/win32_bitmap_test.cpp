@@ -2,7 +2,7 @@
 // DIB sections.
 #include "platform/graphics.h"
 #include "platform/platform.h"
-#include "platform/win32/win32.h"
+#include "win32/win32_test_controls.h"
 
 #include "support/test_support.h"
 

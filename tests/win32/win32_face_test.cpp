@@ -4,6 +4,7 @@
 // and puts the odd pixel of an even width above or left of the centre line.
 // The face's other checks (tests/app/Main1_test.cpp) hold on both.
 #include "app/Main1.h"
+#include "platform/test_hooks.h"
 
 #include "support/test_support.h"
 

@@ -1,7 +1,8 @@
 // Timers and the message loop, the error box, the program's name and icon,
 // and the date, time and locale of the win32 backend.
 #include "app/Main1.h"
-#include "platform/win32/win32.h"
+#include "platform/test_hooks.h"
+#include "win32/win32_test_controls.h"
 
 #include "support/test_support.h"
 

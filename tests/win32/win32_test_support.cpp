@@ -5,7 +5,7 @@
 // tests/support/test_support.cpp.
 #include "support/test_support.h"
 
-#include "platform/win32/win32.h"
+#include "win32/win32_test_controls.h"
 
 #include <string>
 

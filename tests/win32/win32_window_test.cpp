@@ -2,7 +2,8 @@
 // the outline USER holds, the pixels it shows, the window's style and icon,
 // the error box a failing tick opens, and a long run of refresh cycles.
 #include "app/Main1.h"
-#include "platform/win32/win32.h"
+#include "platform/test_hooks.h"
+#include "win32/win32_test_controls.h"
 #include "shape/Reg.h"
 
 #include "support/test_support.h"

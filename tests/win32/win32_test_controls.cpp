@@ -1,7 +1,7 @@
 // The system's view of what the backend made, for the tests. Objects made
 // here are the system's, not the platform's: they are not counted as live
 // regions, and each has an owner that deletes it before the call returns.
-#include "platform/win32/win32.h"
+#include "win32/win32_test_controls.h"
 #include "platform/win32/win32_internal.h"
 
 #include <algorithm>
@@ -12,7 +12,6 @@ namespace platform::win32 {
 
 namespace {
 
-constexpr int kIconSize = 32;
 // The message text of a message box is the dialog item with this number,
 // on Windows and on Wine alike.
 constexpr int kMessageBoxTextId = 0xFFFF;
