@@ -81,6 +81,20 @@ TIcon icon_value(const std::string& object, const ResourceProperty& property)
     return icon;
 }
 
+// Runs an event handler; an exception that leaves it goes to the
+// application's report instead of on up. Returns whether it ran to the end.
+template <class Handler>
+bool report_exceptions(TApplication& application, Handler&& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& e) {
+        application.HandleException(e);
+        return false;
+    }
+}
+
 constexpr std::string_view kBorderStyles[] = {"bsNone",   "bsSingle",     "bsSizeable",
                                               "bsDialog", "bsToolWindow", "bsSizeToolWin"};
 constexpr std::string_view kPositions[] = {"poDesigned", "poDefault", "poScreenCenter",
@@ -128,12 +142,10 @@ void TTimer::SetInterval(unsigned interval_ms)
 
 void TTimer::timer_fired() noexcept
 {
-    try {
+    report_exceptions(*Application, [&] {
         if (OnTimer)
             OnTimer(*this);
-    } catch (const std::exception& e) {
-        Application->HandleException(e);
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -215,11 +227,7 @@ void TForm::Update()
 
 void TForm::window_message(TMessage& message) noexcept
 {
-    try {
-        Dispatch(message);
-    } catch (const std::exception& e) {
-        Application->HandleException(e);
-    }
+    report_exceptions(*Application, [&] { Dispatch(message); });
 }
 
 void TForm::Dispatch(TMessage& message)
@@ -362,13 +370,8 @@ void TForm::Load()
         apply_form_property(p);
     for (const ResourceObject& child : root.children)
         load_component(child);
-    if (OnCreate) {
-        try {
-            OnCreate(*this);
-        } catch (const std::exception& e) {
-            Application->HandleException(e);
-        }
-    }
+    if (OnCreate)
+        report_exceptions(*Application, [&] { OnCreate(*this); });
 }
 
 void TForm::BeforeDestruction()
@@ -376,13 +379,8 @@ void TForm::BeforeDestruction()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    if (OnDestroy) {
-        try {
-            OnDestroy(*this);
-        } catch (const std::exception& e) {
-            Application->HandleException(e);
-        }
-    }
+    if (OnDestroy)
+        report_exceptions(*Application, [&] { OnDestroy(*this); });
 }
 
 // ---------------------------------------------------------------------------
@@ -407,12 +405,8 @@ int TApplication::Run()
 {
     if (m_failed_start || !MainForm())
         return 1;
-    try {
-        MainForm()->Show();
-    } catch (const std::exception& e) {
-        HandleException(e);
+    if (!report_exceptions(*this, [&] { MainForm()->Show(); }))
         return 1;
-    }
     const int status = RunMessageLoop();
     // Destroy the forms in reverse order of creation, main form last.
     while (!m_forms.empty())
