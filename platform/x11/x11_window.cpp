@@ -1,5 +1,6 @@
 // Top-level windows on X11: frameless, kept off the taskbar, shaped by the
 // SHAPE extension, painted from the back buffer.
+#include "platform/region_rects.h"
 #include "platform/x11/x11_internal.h"
 
 #include <X11/Xatom.h>
@@ -316,17 +317,8 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
 {
     x11::Connection& c = connection();
     window->spans.clear();
-    if (region) {
-        const uint32_t size = GetRegionData(region, 0, nullptr);
-        if (size == 0)
-            return 0;
-        window->region_data.resize(size);
-        auto* data = reinterpret_cast<RGNDATA*>(window->region_data.data());
-        if (GetRegionData(region, size, data) != size)
-            return 0;
-        const RECT* rects = reinterpret_cast<const RECT*>(window->region_data.data() + sizeof(RGNDATAHEADER));
-        window->spans.assign(rects, rects + data->rdh.nCount);
-    }
+    if (region && !read_region_rects(region, window->region_data, window->spans))
+        return 0;
     if (c.has_shape) {
         if (region) {
             // The outline's rectangles are y-x-banded already, as the
