@@ -88,20 +88,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wineserver" -w
 fi
 
-# Xvfb picks a free display and writes its number to the descriptor given.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.1
-done
-export DISPLAY=:$(cat "$display_file")
-rm -f "$display_file"
-if [ "$DISPLAY" = ":" ]; then
-  echo "Xvfb did not start" >&2
-  exit 1
-fi
+# shellcheck source=scripts/xvfb.sh
+. scripts/xvfb.sh
+xvfb_log=$(mktemp)
+start_xvfb 1280x1024 "$xvfb_log" || exit 1
+rm -f "$xvfb_log"
+export DISPLAY=$xvfb_display
 
 # Runs a GoogleTest program in a directory and adds its counts; a program
 # that ends without its summary (a crash, a hang cut short) counts as one
