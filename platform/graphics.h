@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/colors.h"
+#include "platform/handles.h"
 #include "platform/platform.h"
 #include "platform/sysutils.h"
 
@@ -111,7 +112,7 @@ public:
     const uint8_t* ScanLine(int y) const;
 
     TCanvas& Canvas() { return m_canvas; }
-    HBITMAP Handle() const { return m_handle; }
+    HBITMAP Handle() const { return m_handle.get(); }
 
 private:
     void recreate(int width, int height, PixelFormat format);
@@ -119,7 +120,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     PixelFormat m_format = pf24bit;
-    HBITMAP m_handle = nullptr;
+    UniqueBitmap m_handle;
     TCanvas m_canvas{*this};
 };
 

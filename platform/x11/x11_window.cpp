@@ -1,5 +1,6 @@
 // Top-level windows on X11: frameless, kept off the taskbar, shaped by the
 // SHAPE extension, painted from the back buffer.
+#include "platform/handles.h"
 #include "platform/region_rects.h"
 #include "platform/x11/x11_internal.h"
 
@@ -18,13 +19,13 @@ struct WindowObject final : x11::EventTarget {
     ::Window xid = 0;
     WindowSink* sink = nullptr;
     WindowParams params;
-    GC gc = nullptr;
+    x11::UniqueGc gc;
     bool visible = false;
     bool dirty = false;
     bool in_paint = false;
     int x = 0, y = 0;
-    HRGN region = nullptr;  // the outline, owned once SetWindowRgn accepted it
-    bool shaped = false;    // the server has the outline as the window's shape
+    UniqueRgn region;     // the outline, owned once SetWindowRgn accepted it
+    bool shaped = false;  // the server has the outline as the window's shape
     std::vector<RECT> spans;             // the outline's rectangles, for paints
     std::vector<uint8_t> region_data;    // reused for reading the outline
     std::vector<XRectangle> rectangles;  // reused for sending it
@@ -202,7 +203,7 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
                            CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
     if (!w->xid)
         return nullptr;
-    w->gc = XCreateGC(c.display, w->xid, 0, nullptr);
+    w->gc.reset(XCreateGC(c.display, w->xid, 0, nullptr));
 
     // Name, machine, class, focus and size, as the window manager reads them.
     XTextProperty name{};
@@ -251,11 +252,9 @@ void DestroyFormWindow(HWND window)
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     x11::remove_event_target(window->xid);
     std::unique_ptr<WindowObject> w(window);
-    XFreeGC(c.display, w->gc);
+    w->gc.reset();
     XDestroyWindow(c.display, w->xid);
     XFlush(c.display);
-    if (w->region)
-        DeleteObject(w->region);
 }
 
 bool ShowWindow(HWND window, int command)
@@ -302,14 +301,14 @@ void UpdateWindow(HWND window)
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 {
     window->last_paint_serial = NextRequest(connection().display);
-    window->image.put(window->xid, window->gc, x, y, *bitmap, window->shaped ? &window->spans : nullptr);
+    window->image.put(window->xid, window->gc.get(), x, y, *bitmap, window->shaped ? &window->spans : nullptr);
 }
 
 void PaintBackground(HWND window, ColorRef color)
 {
     x11::Connection& c = connection();
-    XSetForeground(c.display, window->gc, pixel_of(color));
-    XFillRectangle(c.display, window->xid, window->gc, 0, 0, static_cast<unsigned>(window->params.client_width),
+    XSetForeground(c.display, window->gc.get(), pixel_of(color));
+    XFillRectangle(c.display, window->xid, window->gc.get(), 0, 0, static_cast<unsigned>(window->params.client_width),
                    static_cast<unsigned>(window->params.client_height));
 }
 
@@ -338,9 +337,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
         XShapeCombineShape(c.display, window->xid, ShapeInput, 0, 0, window->xid, ShapeBounding, ShapeSet);
         window->shaped = region != nullptr;
     }
-    if (window->region)
-        DeleteObject(window->region);
-    window->region = region;
+    window->region.reset(region);
     if (redraw)
         window->dirty = true;
     return 1;
