@@ -1,6 +1,11 @@
-# The Windows tests, run under Wine by scripts/test-windows.sh. Included by
-# the top-level CMakeLists in a Windows build with DIALCLOCK_TESTS, after
-# Win32.cmake, whose backend, link options and resources they use.
+# The Windows tests. Included by the top-level CMakeLists in a Windows
+# build with DIALCLOCK_TESTS, after Win32.cmake, whose backend, link options
+# and resources they use.
+#
+# Configured with -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine64 (as
+# scripts/test-windows.sh does), the build registers them with CTest, and
+#   DISPLAY=:N ctest --test-dir build-win32-x86_64
+# runs them under Wine on that X server, in a Wine prefix of the build's own.
 
 # GoogleTest from Debian's sources, built with the cross compiler.
 set(googletest_source /usr/src/googletest)
@@ -32,13 +37,12 @@ add_executable(win32_tests
   tests/platform/software_region_test.cpp
   tests/app/Main1_test.cpp
   tests/win32/win32_bitmap_test.cpp
-  tests/win32/win32_face_test.cpp
   tests/win32/win32_system_test.cpp
-  tests/win32/win32_test_main.cpp
   tests/win32/win32_window_test.cpp
   ${DIALCLOCK_RC}
 )
-target_link_libraries(win32_tests PRIVATE win32_test_support dialclock dialclock_win32 win32_test_controls gtest)
+target_link_libraries(win32_tests PRIVATE win32_test_support dialclock dialclock_win32 win32_test_controls
+  gtest_main)
 target_link_options(win32_tests PRIVATE ${DIALCLOCK_WIN32_LINK_OPTIONS})
 add_dependencies(win32_tests dialclock_win32_icon)
 
@@ -48,3 +52,63 @@ add_dependencies(win32_tests dialclock_win32_icon)
 add_executable(wine_window_probe WIN32 tests/win32/wine_window_probe.cpp)
 target_link_libraries(wine_window_probe PRIVATE dialclock dialclock_win32)
 target_link_options(wine_window_probe PRIVATE ${DIALCLOCK_WIN32_LINK_OPTIONS})
+
+# ---------------------------------------------------------------------------
+# Running them under Wine.
+
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  enable_testing()
+  include(GoogleTest)
+
+  # The locales the date-line tests run in; Wine takes the user's locale
+  # from the C library's, which finds them through LOCPATH.
+  set(win32_locale_dir ${CMAKE_BINARY_DIR}/locales)
+  set(win32_locale_stamps)
+  foreach(loc en_US de_DE hu_HU ja_JP)
+    set(stamp ${win32_locale_dir}/${loc}.UTF-8/LC_TIME)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/make-locale.sh ${loc} ${win32_locale_dir}
+      COMMENT "Building the ${loc}.UTF-8 locale for the tests"
+      VERBATIM)
+    list(APPEND win32_locale_stamps ${stamp})
+  endforeach()
+  add_custom_target(win32_test_locales ALL DEPENDS ${win32_locale_stamps})
+
+  # Each test program runs through tests/win32/wine-run.sh, which gives it
+  # the build's Wine prefix and locales.
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 wine)
+  get_filename_component(wine_dir ${wine} DIRECTORY)
+  set(wineserver ${wine_dir}/wineserver)
+  set(wine_run ${CMAKE_SOURCE_DIR}/tests/win32/wine-run.sh ${CMAKE_BINARY_DIR} ${wine})
+  set_property(TARGET win32_tests PROPERTY CROSSCOMPILING_EMULATOR ${wine_run})
+
+  # One CTest entry per test case: a Wine process starts in a fraction of a
+  # second once the prefix's server runs, and a crash or hang then costs one
+  # case, not the program. The tests share the screen and the prefix, so
+  # they run one at a time.
+  gtest_discover_tests(win32_tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES RESOURCE_LOCK wine)
+
+  # The locale tests again in the other locales they know.
+  foreach(loc de_DE hu_HU ja_JP)
+    add_test(NAME win32_locale_${loc} COMMAND win32_tests
+      --gtest_filter=Win32Locale.*:DrawFaceTest.DateLineInTheUsersLocale)
+    set_tests_properties(win32_locale_${loc} PROPERTIES
+      ENVIRONMENT DIALCLOCK_TEST_LOCALE=${loc}.UTF-8
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      RESOURCE_LOCK wine)
+  endforeach()
+
+  # Wine's windows as the X server sees them: a native program of the host
+  # tools' build, which starts its own X server and runs these programs.
+  if(DIALCLOCK_HOST_TOOLS_DIR AND EXISTS ${DIALCLOCK_HOST_TOOLS_DIR}/wine_window_tests)
+    add_test(NAME wine_window_tests COMMAND ${wine_run} ${DIALCLOCK_HOST_TOOLS_DIR}/wine_window_tests)
+    set_tests_properties(wine_window_tests PROPERTIES
+      ENVIRONMENT "DIALCLOCK_WINE=${wine};DIALCLOCK_WINESERVER=${wineserver};DIALCLOCK_WIN32_PROBE=$<TARGET_FILE:wine_window_probe>;DIALCLOCK_WIN32_PROGRAM=$<TARGET_FILE:dialclock_program>"
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      RESOURCE_LOCK wine)
+  endif()
+endif()

@@ -25,6 +25,14 @@ inline void PrintTo(const TPoint& p, std::ostream* os)
 
 namespace test {
 
+// The kinds of backend the tests run on, where what they see differs.
+enum class Backend {
+    software,  // the software canvas of the x11 and headless backends
+    gdi,       // the win32 backend
+};
+// The kind of backend this test program runs on.
+Backend backend();
+
 // Switches the whole C locale to `name` (built for the tests) while it
 // lives, and back to "C" after.
 class ScopedLocale {

@@ -25,6 +25,11 @@ std::string windows_locale_name(std::string name)
 
 }  // namespace
 
+Backend backend()
+{
+    return Backend::gdi;
+}
+
 ScopedLocale::ScopedLocale(const char* name)
 {
     m_ok = windows_locale_name(name) == platform::win32::user_locale_name();
