@@ -1,4 +1,5 @@
-// Filling and lines on the software canvas.
+// Lines on the software canvas, and its rows; fills and pixel layouts are
+// in canvas_test.cpp, which every backend runs.
 #include "platform/graphics.h"
 #include "platform/platform.h"
 
@@ -89,40 +90,6 @@ TEST(SoftwareLine, FarAwayLinesDrawOnlyWhatCrossesTheBitmap)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(test::pixel(bitmap, x, y), (y >= 9 && y <= 11) ? clRed : clWhite) << x << ", " << y;
-}
-
-TEST(SoftwareCanvas, FillRectClipsAndKeepsTheRest)
-{
-    TBitmap bitmap;
-    white(bitmap, 10, 8);
-    bitmap.Canvas().Brush.Color = clGreen;
-    bitmap.Canvas().FillRect(TRect{-5, 6, 3, 100});
-    bitmap.Canvas().FillRect(TRect{7, 2, 4, 5});  // inverted: nothing
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 10; ++x)
-            ASSERT_EQ(test::pixel(bitmap, x, y), (x < 3 && y >= 6) ? clGreen : clWhite) << x << ", " << y;
-}
-
-TEST(SoftwareCanvas, OtherPixelFormatsStoreTheirOwnLayout)
-{
-    TBitmap b32;
-    b32.SetPixelFormat(pf32bit);
-    b32.SetWidth(3);
-    b32.SetHeight(2);
-    b32.Canvas().Brush.Color = 0x123456;  // red 0x56, green 0x34, blue 0x12
-    b32.Canvas().FillRect(TRect{1, 1, 2, 2});
-    const uint8_t* p = b32.ScanLine(1) + 4;
-    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{0x12, 0x34, 0x56, 0}));
-    EXPECT_EQ(b32.ScanLine(1)[0], 0) << "pixels outside the rectangle stay as they were";
-
-    TBitmap b8;
-    b8.SetPixelFormat(pf8bit);
-    b8.SetWidth(2);
-    b8.SetHeight(1);
-    b8.Canvas().Brush.Color = clWhite;
-    b8.Canvas().FillRect(TRect{0, 0, 1, 1});
-    EXPECT_EQ(b8.ScanLine(0)[0], 0xFF);
-    EXPECT_EQ(b8.ScanLine(0)[1], 0);
 }
 
 TEST(SoftwareCanvas, ScanLineOutOfRangeIsRefused)
