@@ -1,5 +1,5 @@
-// Fills and the pixel layouts of bitmaps, the same on every backend's
-// canvas: the software canvas (x11, headless) and GDI (win32).
+// Fills, the pixel layouts of bitmaps and lines, on every backend's canvas:
+// the software canvas (x11, headless) and GDI (win32).
 #include "platform/graphics.h"
 #include "platform/platform.h"
 
@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -21,6 +25,37 @@ TBitmap& white(TBitmap& bitmap, int width, int height)
     bitmap.Canvas().Brush.Color = clWhite;
     bitmap.Canvas().FillRect(TRect{0, 0, width, height});
     return bitmap;
+}
+
+// The definition of a wide line, worked out independently: the centre of
+// pixel p is within w / 2 of the segment a-b. Exact in integers.
+bool on_line(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t w)
+{
+    const int64_t dx = bx - ax, dy = by - ay;
+    const int64_t len2 = dx * dx + dy * dy;
+    const int64_t t = (px - ax) * dx + (py - ay) * dy;
+    int64_t num, den;  // squared distance = num / den
+    if (len2 == 0 || t <= 0) {
+        num = (px - ax) * (px - ax) + (py - ay) * (py - ay);
+        den = 1;
+    } else if (t >= len2) {
+        num = (px - bx) * (px - bx) + (py - by) * (py - by);
+        den = 1;
+    } else {
+        const int64_t cross = (px - ax) * dy - (py - ay) * dx;
+        num = cross * cross;
+        den = len2;
+    }
+    return 4 * num <= w * w * den;
+}
+
+// Twice the distance of the centre of pixel (x, y) from the segment a-b.
+double doubled_distance(int x, int y, int ax, int ay, int bx, int by)
+{
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    double t = len2 == 0 ? 0 : ((x - ax) * dx + (y - ay) * dy) / len2;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return 2 * std::hypot(x - (ax + t * dx), y - (ay + t * dy));
 }
 
 }  // namespace
@@ -76,4 +111,65 @@ TEST(Canvas, PixelFormatsStoreTheirOwnLayout)
     const uint8_t* p32 = b32.ScanLine(1) + 4;
     EXPECT_EQ((std::vector<int>{p32[0], p32[1], p32[2], p32[3]}), (std::vector<int>{0x12, 0x34, 0x56, 0}));
     EXPECT_EQ(b32.ScanLine(1)[0], 0) << "pixels outside the rectangle stay as they were";
+}
+
+// The platform defines a line by pixel centres: a pixel is drawn when its
+// centre lies within width / 2 of the segment between the end pixels'
+// centres. The software canvas draws exactly that. GDI draws a line exactly
+// `width` pixels across, through pixel corners, and rounds the outline it
+// fills; its edges lie up to a pixel and a half from the definition's.
+// There everything a pixel or more inside the edge is drawn, nothing more
+// than a pixel and a half outside it is, and a line of width 1 reaches its
+// last pixel.
+TEST(Canvas, LinesCoverTheSegmentToHalfTheWidthWithRoundEnds)
+{
+    // How far, in doubled pixels, GDI's edge may lie inside and outside the
+    // definition's.
+    struct Tolerance {
+        bool exact;
+        double inside, outside;
+    };
+    const Tolerance tolerance =
+        test::backend() == test::Backend::software ? Tolerance{true, 0, 0} : Tolerance{false, 2.0, 3.0};
+
+    std::mt19937 random(7);
+    TBitmap bitmap;
+    for (int trial = 0; trial < 300; ++trial) {
+        white(bitmap, 40, 30);
+        // End points up to 20 pixels beyond every edge, so lines are clipped.
+        const int ax = static_cast<int>(random() % 80) - 20, ay = static_cast<int>(random() % 70) - 20;
+        const int bx = trial % 10 == 0 ? ax : static_cast<int>(random() % 80) - 20;
+        const int by = trial % 10 == 0 ? ay : static_cast<int>(random() % 70) - 20;
+        const int w = 1 + static_cast<int>(random() % 12);
+        TCanvas& canvas = bitmap.Canvas();
+        canvas.Pen.Color = clNavy;
+        canvas.Pen.Width = w;
+        canvas.MoveTo(ax, ay);
+        canvas.LineTo(bx, by);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                if (tolerance.exact) {
+                    const bool expected = on_line(x, y, ax, ay, bx, by, w);
+                    ASSERT_EQ(test::pixel(bitmap, x, y), expected ? clNavy : clWhite)
+                        << "pixel (" << x << ", " << y << ") of a line from (" << ax << ", " << ay << ") to (" << bx
+                        << ", " << by << ") of width " << w << "; picture "
+                        << test::save_picture(bitmap, "line-" + std::to_string(trial));
+                    continue;
+                }
+                // In doubled pixels: the edge lies at w.
+                const double d = doubled_distance(x, y, ax, ay, bx, by);
+                const TColor p = test::pixel(bitmap, x, y);
+                ASSERT_TRUE(p == clNavy || p == clWhite) << "only the pen's colour is drawn";
+                const auto where = [&] {
+                    return testing::Message() << "(" << x << ", " << y << ") of (" << ax << ", " << ay << ")-("
+                                              << bx << ", " << by << ") width " << w;
+                };
+                if (d <= w - tolerance.inside || (x == bx && y == by)) {
+                    ASSERT_EQ(p, clNavy) << "inside: " << where();
+                } else if (d > w + tolerance.outside) {
+                    ASSERT_EQ(p, clWhite) << "outside: " << where();
+                }
+            }
+        EXPECT_EQ(canvas.PenPos(), (TPoint{bx, by}));
+    }
 }
