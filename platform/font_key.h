@@ -18,7 +18,7 @@ struct FontKey {
         : name(request.name), size_points(request.size_points), bold(request.bold)
     {
     }
-    FontSpec spec() const { return FontSpec{name, size_points, bold}; }
+    FontSpec request() const { return FontSpec{name, size_points, bold}; }
 };
 
 // Orders fonts and compares a FontSpec with them without copying its name,

@@ -367,7 +367,7 @@ private:
         if (const FT_UInt index = FT_Get_Char_Index(font.primary->face.get(), code_point))
             return {font.primary, index};
         const FontKey& key = entry.first;
-        const FontSpec request = key.spec();
+        const FontSpec request = key.request();
         if (const std::optional<FontFile> file = match_font(request, code_point))
             if (const SizedFace* face = open_face(*file, key.size_points, key.bold))
                 if (const FT_UInt index = FT_Get_Char_Index(face->face.get(), code_point))
