@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <cstring>
 #include <unistd.h>
@@ -132,6 +134,15 @@ unsigned long pixel_of(ColorRef color)
     };
     return place(color & 0xFF, v->red_mask) | place((color >> 8) & 0xFF, v->green_mask) |
            place((color >> 16) & 0xFF, v->blue_mask);
+}
+
+// The SHAPE request carries 16-bit signed corners and 16-bit unsigned
+// sizes; a rectangle whose edges all lie in the signed range fits both.
+bool fits_protocol(const RECT& r)
+{
+    constexpr int32_t lowest = std::numeric_limits<int16_t>::min(), highest = std::numeric_limits<int16_t>::max();
+    auto fits = [](int32_t v) { return v >= lowest && v <= highest; };
+    return fits(r.left) && fits(r.top) && fits(r.right) && fits(r.bottom);
 }
 
 }  // namespace
@@ -315,7 +326,8 @@ void PaintBackground(HWND window, ColorRef color)
 int SetWindowRgn(HWND window, HRGN region, bool redraw)
 {
     x11::Connection& c = connection();
-    window->spans.clear();
+    // Nothing of the old outline is touched until the new one is read and
+    // found to fit the protocol: a refused outline leaves the window as it was.
     if (region) {
         const uint32_t size = GetRegionData(region, 0, nullptr);
         if (size == 0)
@@ -325,7 +337,12 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
         if (GetRegionData(region, size, data) != size)
             return 0;
         const RECT* rects = reinterpret_cast<const RECT*>(window->region_data.data() + sizeof(RGNDATAHEADER));
-        window->spans.assign(rects, rects + data->rdh.nCount);
+        const RECT* end = rects + data->rdh.nCount;
+        if (!std::all_of(rects, end, fits_protocol))
+            return 0;
+        window->spans.assign(rects, end);
+    } else {
+        window->spans.clear();
     }
     if (c.has_shape) {
         if (region) {
