@@ -5,16 +5,21 @@
 // outline keeps are converted: the server clips the rest away anyway.
 #include "platform/x11/x11_internal.h"
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
 namespace platform::x11 {
 
 namespace {
+
+// How long a paint may wait for the server to finish reading the last one.
+constexpr std::chrono::milliseconds kCompletionWait{250};
 
 int shift_of(unsigned long mask)
 {
@@ -153,19 +158,38 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
     }
 }
 
+// A paint that failed (its window destroyed by another client, say) is
+// never completed, so the wait has a limit. Past it, one round trip makes
+// sure the server has done with the request either way, and with the
+// shared memory.
+void ServerImage::wait_for_completion()
+{
+    ::Display* display = connection().display;
+    const auto is_completion = [](::Display*, XEvent* e, XPointer) -> Bool {
+        return e->type == connection().shm_completion;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kCompletionWait;
+    XEvent event;
+    while (!XCheckIfEvent(display, &event, is_completion, nullptr)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            XSync(display, False);
+            break;
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    m_in_flight = false;
+}
+
 void ServerImage::put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, const std::vector<RECT>* spans)
 {
     Connection& c = connection();
     if (!ensure(bitmap.width, bitmap.height))
         return;
     // The server may still be reading the last picture from shared memory.
-    while (m_shared && m_in_flight) {
-        XEvent event;
-        XIfEvent(
-            c.display, &event, [](::Display*, XEvent* e, XPointer) -> Bool { return e->type == connection().shm_completion; },
-            nullptr);
-        m_in_flight = false;
-    }
+    if (m_shared && m_in_flight)
+        wait_for_completion();
     if (spans) {
         for (const RECT& r : *spans)
             for (int row = std::max(r.top, 0); row < std::min(r.bottom, bitmap.height); ++row)

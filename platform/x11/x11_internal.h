@@ -67,6 +67,7 @@ public:
 private:
     bool ensure(int width, int height);
     void release();
+    void wait_for_completion();
     void convert_span(BitmapObject& bitmap, int y, int x0, int x1);
 
     XImage* m_image = nullptr;
@@ -89,12 +90,21 @@ public:
     virtual void handle_event(XEvent& event) = 0;
     // Paints now if something asked for it.
     virtual void paint_if_needed() {}
+    // Another client destroyed the window; the target is no longer called
+    // for it, and nothing may be asked of the window any more.
+    virtual void destroyed_elsewhere() {}
 
 protected:
     ~EventTarget() = default;
 };
 void add_event_target(::Window window, EventTarget& target);
 void remove_event_target(::Window window);
+// Whether the window is, or was until another client destroyed it, one the
+// loop delivers events to.
+bool is_own_window(::Window window);
+// Notes that an own window is gone; the loop tells its target before it
+// does anything else. Safe inside Xlib's error handler: it only records.
+void note_window_gone(::Window window);
 
 // From here on SIGINT and SIGTERM close the program's first window the
 // ordinary way, once the loop runs.

@@ -159,6 +159,9 @@ public:
         }
     }
 
+    // Closed by another client: the report is over.
+    void destroyed_elsewhere() override { m_closed = true; }
+
     void paint_if_needed() override
     {
         if (!m_dirty || !m_picture)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ struct WindowObject final : x11::EventTarget {
     bool visible = false;
     bool dirty = false;
     bool in_paint = false;
+    bool destroyed = false;  // by another client: the window is gone from the server
     int x = 0, y = 0;
     HRGN region = nullptr;  // the outline, owned once SetWindowRgn accepted it
     bool shaped = false;    // the server has the outline as the window's shape
@@ -41,6 +43,7 @@ struct WindowObject final : x11::EventTarget {
 
     void handle_event(XEvent& event) override;
     void paint_if_needed() override;
+    void destroyed_elsewhere() override;
 };
 
 namespace {
@@ -182,9 +185,19 @@ void WindowObject::handle_event(XEvent& event)
     }
 }
 
+// The program cannot go on without its window, any more than without its
+// display: one line, and the loop ends with a failure.
+void WindowObject::destroyed_elsewhere()
+{
+    destroyed = true;
+    visible = false;
+    std::fprintf(stderr, "%s: the window was destroyed by another program\n", DefaultApplicationTitle().c_str());
+    PostQuitMessage(1);
+}
+
 void WindowObject::paint_if_needed()
 {
-    if (!dirty || in_paint || !visible)
+    if (!dirty || in_paint || !visible || destroyed)
         return;
     dirty = false;
     in_paint = true;
@@ -262,7 +275,8 @@ void DestroyFormWindow(HWND window)
     x11::remove_event_target(window->xid);
     std::unique_ptr<WindowObject> w(window);
     XFreeGC(c.display, w->gc);
-    XDestroyWindow(c.display, w->xid);
+    if (!w->destroyed)
+        XDestroyWindow(c.display, w->xid);
     XFlush(c.display);
     if (w->region)
         DeleteObject(w->region);

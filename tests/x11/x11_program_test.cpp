@@ -127,6 +127,41 @@ TEST_F(ProgramTest, LosingTheDisplayGivesOneLineAndAFailure)
     EXPECT_NE(message.find("lost the connection to the X server"), std::string::npos) << message;
 }
 
+// Another client destroying the clock's window ends the clock like a lost
+// display. It used to hang for good with shared memory (waiting for the
+// completion of a paint that had failed, deaf to SIGTERM) and to tick on
+// without a window without it.
+TEST(ProgramLosingItsWindow, EndsWithOneLineAndAFailure)
+{
+    const struct {
+        const char* why;
+        std::vector<std::string> options;
+    } cases[] = {{"with shared memory", {}}, {"without shared memory", {"-extension", "MIT-SHM"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::XServer server(1024, 768, test::WindowManager::none, c.options);
+        Display* look = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(look, nullptr);
+        const std::string errors = ::testing::TempDir() + "dialclock-lost-" + std::to_string(getpid()) + ".txt";
+        const pid_t clock =
+            test::spawn({"sh", "-c", "exec \"$0\" 2>\"$1\"", kProgram, errors}, {"DISPLAY=" + server.name()});
+        Window window = 0;
+        ASSERT_TRUE(test::eventually([&] {
+            window = test::find_window(look, "Form1");
+            return window && test::viewable(look, window);
+        }));
+        usleep(300 * 1000);  // a tick or two, so paints are under way
+        XDestroyWindow(look, window);
+        XSync(look, False);
+        EXPECT_EQ(test::wait_for_exit(clock, 3), 1) << "ends by itself, soon";
+        const std::string message = read_file(errors);
+        EXPECT_NE(message.find("window was destroyed"), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+        std::remove(errors.c_str());
+        XCloseDisplay(look);
+    }
+}
+
 // Xvfb cannot turn SHAPE off, but it can turn off shared memory: the
 // picture then travels over the connection.
 TEST(ProgramWithoutSharedMemory, PaintsOverTheConnection)
