@@ -102,6 +102,7 @@ void open_connection()
     if (!c.has_shape)
         std::fprintf(stderr, "%s: warning: the X server has no SHAPE extension; the clock runs unshaped\n",
                      DefaultApplicationTitle().c_str());
+    check_colours();
     if (XShmQueryExtension(display)) {
         c.has_shm = true;
         c.shm_completion = XShmGetEventBase(display) + ShmCompletion;

@@ -111,7 +111,8 @@ bool ServerImage::ensure(int width, int height)
     m_red_shift = shift_of(m_image->red_mask);
     m_green_shift = shift_of(m_image->green_mask);
     m_blue_shift = shift_of(m_image->blue_mask);
-    m_standard_layout = m_image->bits_per_pixel == 32 && m_image->byte_order == LSBFirst &&
+    m_true_colour = is_true_colour();
+    m_standard_layout = m_true_colour && m_image->bits_per_pixel == 32 && m_image->byte_order == LSBFirst &&
                         m_image->red_mask == 0xFF0000 && m_image->green_mask == 0xFF00 &&
                         m_image->blue_mask == 0xFF;
     return true;
@@ -138,6 +139,11 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
         }
         return;
     }
+    // Pictures hold few colours, and runs of one colour: the last colour's
+    // cell is kept at hand.
+    ColorRef last_colour = 0;
+    unsigned long last_pixel = 0;
+    bool have_last = false;
     for (int x = x0; x < x1; ++x) {
         unsigned long red, green, blue;
         if (bpp >= 3) {
@@ -146,6 +152,16 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
         } else {
             const uint8_t i = src[x];  // 3-3-2 palette
             red = (i & 0xE0u) * 255 / 0xE0, green = ((i >> 2) & 7u) * 255 / 7, blue = (i & 3u) * 255 / 3;
+        }
+        if (!m_true_colour) {
+            const ColorRef colour = static_cast<ColorRef>(red | green << 8 | blue << 16);
+            if (!have_last || colour != last_colour) {
+                last_colour = colour;
+                last_pixel = pixel_of(colour);
+                have_last = true;
+            }
+            XPutPixel(m_image, x, y, last_pixel);
+            continue;
         }
         // Scale each channel to its mask's width, then move it into place.
         auto place = [](unsigned long value, unsigned long mask, int shift) {

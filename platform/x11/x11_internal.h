@@ -48,6 +48,14 @@ Connection& connection();
 // memory.
 bool succeeds(const std::function<void()>& calls);
 
+// The pixel that shows the colour on the screen's visual: the colour
+// itself on TrueColor, else a colormap cell allocated for it (the nearest
+// cell there is when the colormap is full).
+unsigned long pixel_of(ColorRef colour);
+bool is_true_colour();
+// Throws Exception when the screen offers no colours to draw with.
+void check_colours();
+
 // A picture in the server's pixel format, which paints are copied from. It
 // lives in memory shared with the server when the server offers MIT-SHM and
 // is local, else in ours, sent over the connection.
@@ -77,6 +85,7 @@ private:
     std::unique_ptr<char[]> m_own_pixels;
     int m_red_shift = 16, m_green_shift = 8, m_blue_shift = 0;
     bool m_standard_layout = true;  // 32-bit pixels of blue, green, red, pad
+    bool m_true_colour = true;      // pixels are colours; else colormap cells
 };
 
 // The loop: handles X events, paints what needs it, fires timers, and

@@ -126,19 +126,6 @@ void request_skip_taskbar(WindowObject& w)
     XSendEvent(c.display, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-unsigned long pixel_of(ColorRef color)
-{
-    const Visual* v = connection().visual;
-    auto place = [](unsigned long value, unsigned long mask) {
-        int shift = 0;
-        while (mask && !((mask >> shift) & 1))
-            ++shift;
-        return ((value * (mask >> shift) / 255) << shift) & mask;
-    };
-    return place(color & 0xFF, v->red_mask) | place((color >> 8) & 0xFF, v->green_mask) |
-           place((color >> 16) & 0xFF, v->blue_mask);
-}
-
 // The SHAPE request carries 16-bit signed corners and 16-bit unsigned
 // sizes; a rectangle whose edges all lie in the signed range fits both.
 bool fits_protocol(const RECT& r)
@@ -332,7 +319,7 @@ void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 void PaintBackground(HWND window, ColorRef color)
 {
     x11::Connection& c = connection();
-    XSetForeground(c.display, window->gc, pixel_of(color));
+    XSetForeground(c.display, window->gc, x11::pixel_of(color));
     XFillRectangle(c.display, window->xid, window->gc, 0, 0, static_cast<unsigned>(window->params.client_width),
                    static_cast<unsigned>(window->params.client_height));
 }

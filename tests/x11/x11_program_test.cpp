@@ -9,7 +9,9 @@
 #include <X11/Xutil.h>
 
 
+#include <array>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -158,6 +160,65 @@ TEST(ProgramLosingItsWindow, EndsWithOneLineAndAFailure)
         EXPECT_NE(message.find("window was destroyed"), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
         std::remove(errors.c_str());
+        XCloseDisplay(look);
+    }
+}
+
+// The face shows in its colours whatever the screen's depth and visual. On
+// an 8-bit screen (PseudoColor) it used to be all black: pixels were made as
+// if every screen were TrueColor.
+TEST(ProgramOnOtherScreens, ShowsTheFaceInItsColours)
+{
+    for (const char* depth : {"8", "16", "30"}) {
+        SCOPED_TRACE(std::string("depth ") + depth);
+        // The later -screen option replaces the helper's own.
+        test::XServer server(1024, 768, test::WindowManager::none,
+                             {"-screen", "0", std::string("1024x768x") + depth});
+        Display* look = XOpenDisplay(server.name().c_str());
+        ASSERT_NE(look, nullptr);
+        ASSERT_EQ(DefaultDepth(look, DefaultScreen(look)), std::atoi(depth));
+        const pid_t clock = test::spawn({kProgram}, {"DISPLAY=" + server.name()});
+        Window window = 0;
+        ASSERT_TRUE(test::eventually([&] {
+            window = test::find_window(look, "Form1");
+            return window && test::viewable(look, window);
+        })) << "the clock runs";
+        const platform::RECT r = test::screen_rect(look, window);
+        // The colour the screen shows at a point of the face, as 8-bit red,
+        // green, blue, whatever the pixel's form.
+        auto shown = [&](int x, int y) {
+            XImage* image = XGetImage(look, DefaultRootWindow(look), r.left + x, r.top + y, 1, 1, AllPlanes, ZPixmap);
+            XColor colour{};
+            colour.pixel = image ? XGetPixel(image, 0, 0) : 0;
+            if (image)
+                XDestroyImage(image);
+            XQueryColor(look, DefaultColormap(look, DefaultScreen(look)), &colour);
+            return std::array<int, 3>{colour.red >> 8, colour.green >> 8, colour.blue >> 8};
+        };
+        auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+            for (int i = 0; i < 3; ++i)
+                if (std::abs(a[i] - b[i]) > 8)
+                    return false;
+            return true;
+        };
+        const struct {
+            const char* what;
+            int x, y;
+            std::array<int, 3> rgb;
+        } points[] = {
+            {"the green hour mark at three", 560, 300, {0, 128, 0}},
+            {"the green hour mark at six", 300, 560, {0, 128, 0}},
+            {"the aqua minute tick at one minute", 330, 14, {0, 255, 255}},
+            {"the blue second hand's end at the centre", 300, 300, {0, 0, 255}},
+        };
+        for (const auto& p : points) {
+            SCOPED_TRACE(p.what);
+            std::array<int, 3> last{};
+            EXPECT_TRUE(test::eventually([&] { return near(last = shown(p.x, p.y), p.rgb); }, 3))
+                << "shown " << last[0] << ", " << last[1] << ", " << last[2];
+        }
+        kill(clock, SIGTERM);
+        EXPECT_EQ(test::wait_for_exit(clock, 10), 0);
         XCloseDisplay(look);
     }
 }
