@@ -7,6 +7,7 @@
 #include "x11/x_server.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 
 #include <array>
@@ -115,6 +116,41 @@ TEST_F(ProgramTest, NoDisplayGivesOneLineAndAFailure)
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
     }
+}
+
+// A system without fonts used to end the clock at start with std::terminate:
+// the date line could not be drawn, and neither could the report of that.
+// Now the clock shows its whole face, the date line in the built-in face,
+// and says so in one line.
+TEST_F(ProgramTest, WithoutFontsTheFaceShowsWithItsDateLine)
+{
+    const std::string config = ::testing::TempDir() + "dialclock-nofonts-" + std::to_string(getpid()) + ".conf";
+    std::ofstream(config) << "<fontconfig></fontconfig>\n";
+    m_clock = test::spawn({"sh", "-c", "exec \"$0\" 2>\"$1\"", kProgram, m_stderr},
+                          {"DISPLAY=" + m_server->name(), "FONTCONFIG_FILE=" + config});
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u);
+    const platform::RECT r = test::screen_rect(m_look, window);
+    // The date line is fuchsia, somewhere in its band below the centre.
+    auto fuchsia_in_date_band = [&] {
+        XImage* image = XGetImage(m_look, DefaultRootWindow(m_look), r.left, r.top + 395, 600, 45, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        int count = 0;
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 600; ++x)
+                count += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFF00FF;
+        XDestroyImage(image);
+        return count;
+    };
+    EXPECT_TRUE(test::eventually([&] { return fuchsia_in_date_band() > 200; }, 3)) << fuchsia_in_date_band();
+    EXPECT_GT(test::shape_rects(m_look, window, ShapeBounding).size(), 500u) << "shaped to the face";
+    kill(m_clock, SIGTERM);
+    EXPECT_EQ(exit_status(), 0);
+    const std::string message = read_file(m_stderr);
+    EXPECT_NE(message.find("warning: no fonts found"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    std::remove(config.c_str());
 }
 
 TEST_F(ProgramTest, LosingTheDisplayGivesOneLineAndAFailure)
