@@ -14,5 +14,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+bash scripts/test-sanitizers.sh
+bash scripts/fuzz.sh 60
 
 bash scripts/test-windows.sh

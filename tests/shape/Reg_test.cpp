@@ -42,7 +42,8 @@ std::vector<RECT> rects_of(const TMemoryStream& stream)
 {
     const RGNDATAHEADER header = header_of(stream);
     std::vector<RECT> rects(header.nCount);
-    std::memcpy(rects.data(), stream.Memory() + sizeof header, rects.size() * sizeof(RECT));
+    if (!rects.empty())
+        std::memcpy(rects.data(), stream.Memory() + sizeof header, rects.size() * sizeof(RECT));
     return rects;
 }
 
