@@ -175,9 +175,9 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
 }
 
 // A paint that failed (its window destroyed by another client, say) is
-// never completed, so the wait has a limit. Past it, one round trip makes
-// sure the server has done with the request either way, and with the
-// shared memory.
+// never completed, so the wait has a limit. Past it the next paint goes
+// ahead: at worst a server that is merely slow shows one picture half old,
+// half new.
 void ServerImage::wait_for_completion()
 {
     ::Display* display = connection().display;
@@ -188,10 +188,8 @@ void ServerImage::wait_for_completion()
     XEvent event;
     while (!XCheckIfEvent(display, &event, is_completion, nullptr)) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            XSync(display, False);
+        if (left.count() <= 0)
             break;
-        }
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(left.count()));
     }
