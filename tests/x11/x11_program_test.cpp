@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -200,19 +201,59 @@ TEST(ProgramLosingItsWindow, EndsWithOneLineAndAFailure)
     }
 }
 
+namespace {
+
+// Takes every free cell of the default colormap and fills them with colours
+// a few steps off the face's own, so a client that needs a colour can only
+// use the nearest cell there is.
+void fill_colormap_with_near_colours(Display* look)
+{
+    const Colormap map = DefaultColormap(look, DefaultScreen(look));
+    const unsigned short near_face[][3] = {
+        {4, 124, 4}, {4, 250, 250}, {4, 4, 250}, {250, 4, 250}, {4, 4, 124}, {250, 250, 250}};
+    std::vector<XColor> cells;
+    unsigned long pixel = 0;
+    while (XAllocColorCells(look, map, False, nullptr, 0, &pixel, 1)) {
+        XColor cell{};
+        cell.pixel = pixel;
+        const unsigned short* rgb = near_face[cells.size() % 6];
+        cell.red = static_cast<unsigned short>(rgb[0] * 257);
+        cell.green = static_cast<unsigned short>(rgb[1] * 257);
+        cell.blue = static_cast<unsigned short>(rgb[2] * 257);
+        cell.flags = DoRed | DoGreen | DoBlue;
+        cells.push_back(cell);
+    }
+    XStoreColors(look, map, cells.data(), static_cast<int>(cells.size()));
+    XSync(look, False);
+}
+
+}  // namespace
+
 // The face shows in its colours whatever the screen's depth and visual. On
 // an 8-bit screen (PseudoColor) it used to be all black: pixels were made as
 // if every screen were TrueColor.
 TEST(ProgramOnOtherScreens, ShowsTheFaceInItsColours)
 {
-    for (const char* depth : {"8", "16", "30"}) {
-        SCOPED_TRACE(std::string("depth ") + depth);
+    const struct {
+        const char* why;
+        const char* depth;
+        bool full_colormap;
+    } cases[] = {
+        {"8-bit PseudoColor: colours allocated in the colormap", "8", false},
+        {"8-bit PseudoColor, the colormap full: the nearest cells", "8", true},
+        {"16-bit TrueColor", "16", false},
+        {"30-bit TrueColor", "30", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         // The later -screen option replaces the helper's own.
         test::XServer server(1024, 768, test::WindowManager::none,
-                             {"-screen", "0", std::string("1024x768x") + depth});
+                             {"-screen", "0", std::string("1024x768x") + c.depth});
         Display* look = XOpenDisplay(server.name().c_str());
         ASSERT_NE(look, nullptr);
-        ASSERT_EQ(DefaultDepth(look, DefaultScreen(look)), std::atoi(depth));
+        ASSERT_EQ(DefaultDepth(look, DefaultScreen(look)), std::atoi(c.depth));
+        if (c.full_colormap)
+            fill_colormap_with_near_colours(look);
         const pid_t clock = test::spawn({kProgram}, {"DISPLAY=" + server.name()});
         Window window = 0;
         ASSERT_TRUE(test::eventually([&] {
