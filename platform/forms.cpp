@@ -431,7 +431,13 @@ void TApplication::HandleException(const std::exception& e)
         bool& open;
         ~Closed() { open = false; }
     } closed{m_report_open};
-    ShowErrorBox(Title(), text);
+    // The report is the last resort: when it cannot be shown, its line
+    // goes to stderr and nothing escapes to the event dispatch.
+    try {
+        ShowErrorBox(Title(), text);
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "%s: %s\n", Title().c_str(), text.c_str());
+    }
 }
 
 }  // namespace platform

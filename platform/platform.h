@@ -134,8 +134,8 @@ void FillRect(HBITMAP bitmap, const RECT& rect, ColorRef color);
 void DrawLine(HBITMAP bitmap, int x0, int y0, int x1, int y1, ColorRef color, int width);
 // UTF-8 text with its top-left corner at (x, y); the text's cell (advance
 // width by the font's line height) is filled with `background` first and the
-// glyphs are drawn over it in `color`, without anti-aliasing. Throws
-// Exception when no font can be found.
+// glyphs are drawn over it in `color`, without anti-aliasing. Without any
+// font on the system, the software backends draw with a small built-in face.
 void DrawText(HBITMAP bitmap, int x, int y, std::string_view utf8, const FontSpec& font,
               ColorRef color, ColorRef background);
 // Width and height of the cell DrawText would fill.

@@ -15,6 +15,9 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # (openbox) and click through XTest (libxtst-dev).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev zlib1g-dev
   xvfb openbox libxtst-dev)
+# The fuzz targets and their sanitizers are built with clang, whose
+# libFuzzer and sanitizer runtimes come in their own package.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The CPU comparison runs xclock beside the clock.
 BENCH_PACKAGES=(x11-apps)
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the clock and runs every test: the Linux build (unit tests on the
-# headless backend, window tests on a private X server), then the Windows
-# builds (32-bit checked, 64-bit run under Wine). On a fresh Debian machine
+# headless backend, window tests on a private X server), the unit tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
+# the fuzz targets, then the Windows builds (32-bit checked, 64-bit run
+# under Wine). On a fresh Debian machine
 # it first installs what is missing (as root), or says which command would.
 #   usage: scripts/test.sh [--linux]
-# With --linux it runs only the Linux build's tests, for quick work.
+# With --linux it leaves out the Windows builds, for quick work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +27,8 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+bash scripts/test-sanitizers.sh
+bash scripts/fuzz.sh 60
 
 if ! $linux_only; then
   bash scripts/test-windows.sh

@@ -120,7 +120,9 @@ void WriteRegionData(const TBitmap& bitmap, TColor colour, TMemoryStream& stream
     // face is mostly white, so most of the picture goes by that way.
     const Pattern transparent(colour);
     RectWriter out(stream);
-    for (int y = 0; y < height; ++y) {
+    // A picture without columns has no scan lines to read: no rows at all.
+    const int rows = width > 0 ? height : 0;
+    for (int y = 0; y < rows; ++y) {
         const uint8_t* row = bitmap.ScanLine(y);
         int x = 0;
         while (x < width) {

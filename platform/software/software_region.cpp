@@ -56,9 +56,12 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    if (left < right && top < bottom)
-        pixman_region32_init_rect(&rgn->region, left, top, static_cast<unsigned>(right - left),
-                                  static_cast<unsigned>(bottom - top));
+    // The region takes the corners as they are: a width or height computed
+    // as right - left would overflow int for rectangles wider than INT_MAX.
+    if (left < right && top < bottom) {
+        const pixman_box32_t box{left, top, right, bottom};
+        pixman_region32_init_with_extents(&rgn->region, &box);
+    }
     return rgn;
 }
 

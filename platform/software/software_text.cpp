@@ -5,6 +5,7 @@
 #include "platform/font_key.h"
 #include "platform/platform.h"
 #include "platform/software/software_bitmap.h"
+#include "platform/software/software_builtin_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -178,7 +181,9 @@ using FaceKey = std::tuple<std::string, int, int, bool>;  // path, index, points
 // The face fontconfig picked for a font, its line in whole pixels, and
 // every glyph drawn with the font so far, whichever face each came from.
 struct Font {
-    const SizedFace* primary = nullptr;  // owned by the cache's face table
+    const SizedFace* primary = nullptr;  // owned by the cache's face table; null for the built-in face
+    int builtin_scale = 0;               // with the built-in face: pixels to a square of its grid
+    bool builtin_bold = false;
     int ascender = 0;                    // pixels above the baseline
     int height = 0;                      // pixels of a line, ascender and descender together
     std::unordered_map<char32_t, Glyph> glyphs;
@@ -314,6 +319,35 @@ Glyph render_glyph(const SizedFace& sized, FT_UInt glyph_index)
     return glyph;
 }
 
+// A glyph of the built-in face at a scale; bold widens every stroke by
+// half a square (at least a pixel) into the column of space beside it, so
+// bold text is no wider than regular.
+Glyph render_builtin_glyph(char32_t code_point, int scale, bool bold)
+{
+    const BuiltinGlyph& picture = builtin_glyph(code_point);
+    const int widen = bold ? std::max(1, scale / 2) : 0;
+    Glyph glyph;
+    glyph.advance = kBuiltinAdvance * scale;
+    for (int row = 0; row < kBuiltinRows; ++row) {
+        const unsigned bits = picture.rows[row];
+        int column = 0;
+        while (column < kBuiltinColumns) {
+            const unsigned mask = 1u << (kBuiltinColumns - 1 - column);
+            if (!(bits & mask)) {
+                ++column;
+                continue;
+            }
+            const int start = column;
+            while (column < kBuiltinColumns && (bits & (1u << (kBuiltinColumns - 1 - column))))
+                ++column;
+            for (int sub = 0; sub < scale; ++sub)
+                glyph.ink.push_back({(row - kBuiltinBaselineRow) * scale + sub, start * scale, column * scale + widen});
+        }
+    }
+    glyph.ink.shrink_to_fit();
+    return glyph;
+}
+
 // Every face and font opened so far, and every glyph drawn. Nothing is ever
 // removed, so the references it hands out stay valid for the whole process.
 class TextCache {
@@ -326,8 +360,8 @@ public:
         m_library.reset(library);
     }
 
-    // The font a request names, opened on first use. Throws std::runtime_error
-    // when there is no face for it.
+    // The font a request names, opened on first use; the built-in face when
+    // the system has no face for it.
     FontEntry& font(const FontSpec& asked)
     {
         const FontSpec request{asked.name, std::max(asked.size_points, 1), asked.bold};
@@ -336,13 +370,23 @@ public:
 
         const std::optional<FontFile> file = match_font(request, std::nullopt);
         const SizedFace* face = file ? open_face(*file, request.size_points, request.bold) : nullptr;
-        if (!face)
-            throw std::runtime_error("Cannot find a font for \"" + family_or_default(request.name) + "\"");
         Font font;
-        font.primary = face;
-        const FT_Size_Metrics& metrics = face->face->size->metrics;
-        font.ascender = static_cast<int>(ceil_pixels(metrics.ascender));
-        font.height = font.ascender - static_cast<int>(floor_pixels(metrics.descender));
+        if (face) {
+            font.primary = face;
+            const FT_Size_Metrics& metrics = face->face->size->metrics;
+            font.ascender = static_cast<int>(ceil_pixels(metrics.ascender));
+            font.height = font.ascender - static_cast<int>(floor_pixels(metrics.descender));
+        } else {
+            // No face at all (a system without fonts, or fontconfig told of
+            // none): the built-in face, its line about as high as the size
+            // asks, so text still shows where it belongs.
+            warn_of_builtin_face();
+            const double line_pixels = request.size_points * kDotsPerInch / 72.0;
+            font.builtin_scale = std::max(1, static_cast<int>(std::lround(line_pixels / kBuiltinLineRows)));
+            font.builtin_bold = request.bold;
+            font.ascender = kBuiltinBaselineRow * font.builtin_scale + font.builtin_scale;
+            font.height = kBuiltinLineRows * font.builtin_scale;
+        }
         return *m_fonts.emplace(FontKey(request), std::move(font)).first;
     }
 
@@ -352,11 +396,26 @@ public:
         auto& glyphs = entry.second.glyphs;
         if (const auto found = glyphs.find(code_point); found != glyphs.end())
             return found->second;
+        if (!entry.second.primary)
+            return glyphs
+                .emplace(code_point,
+                         render_builtin_glyph(code_point, entry.second.builtin_scale, entry.second.builtin_bold))
+                .first->second;
         const auto [face, glyph_index] = face_for(entry, code_point);
         return glyphs.emplace(code_point, render_glyph(*face, glyph_index)).first->second;
     }
 
 private:
+    // Once for the process: the first font without a face says so.
+    void warn_of_builtin_face()
+    {
+        if (m_warned)
+            return;
+        m_warned = true;
+        std::fprintf(stderr, "%s: warning: no fonts found; text is drawn with the built-in face\n",
+                     DefaultApplicationTitle().c_str());
+    }
+
     // The face to draw a code point with and its glyph there: the font's own
     // face when it has the character, else the face fontconfig offers for it,
     // else the font's own missing-character glyph. Called once per code point
@@ -391,6 +450,7 @@ private:
     FtLibraryPtr m_library;
     std::map<FaceKey, SizedFace> m_faces;
     FontTable m_fonts;
+    bool m_warned = false;
 };
 
 // The process's one text cache, with the lock that serialises its use:

@@ -28,6 +28,13 @@ int on_error(::Display* display, XErrorEvent* error)
         g_trapped = true;
         return 0;
     }
+    // A window of ours that the server no longer knows was destroyed by
+    // another client; the loop ends the program with one line about that,
+    // and the errors of the requests that were on their way say nothing new.
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && is_own_window(error->resourceid)) {
+        note_window_gone(error->resourceid);
+        return 0;
+    }
     static std::set<std::pair<int, int>> seen;
     if (seen.insert({error->request_code, error->error_code}).second) {
         char text[256];
@@ -95,6 +102,7 @@ void open_connection()
     if (!c.has_shape)
         std::fprintf(stderr, "%s: warning: the X server has no SHAPE extension; the clock runs unshaped\n",
                      DefaultApplicationTitle().c_str());
+    check_colours();
     if (XShmQueryExtension(display)) {
         c.has_shm = true;
         c.shm_completion = XShmGetEventBase(display) + ShmCompletion;

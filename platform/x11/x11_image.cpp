@@ -5,16 +5,21 @@
 // outline keeps are converted: the server clips the rest away anyway.
 #include "platform/x11/x11_internal.h"
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
 namespace platform::x11 {
 
 namespace {
+
+// How long a paint may wait for the server to finish reading the last one.
+constexpr std::chrono::milliseconds kCompletionWait{250};
 
 int shift_of(unsigned long mask)
 {
@@ -109,7 +114,8 @@ bool ServerImage::ensure(int width, int height)
     m_red_shift = shift_of(m_image->red_mask);
     m_green_shift = shift_of(m_image->green_mask);
     m_blue_shift = shift_of(m_image->blue_mask);
-    m_standard_layout = m_image->bits_per_pixel == 32 && m_image->byte_order == LSBFirst &&
+    m_true_colour = is_true_colour();
+    m_standard_layout = m_true_colour && m_image->bits_per_pixel == 32 && m_image->byte_order == LSBFirst &&
                         m_image->red_mask == 0xFF0000 && m_image->green_mask == 0xFF00 &&
                         m_image->blue_mask == 0xFF;
     return true;
@@ -136,6 +142,11 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
         }
         return;
     }
+    // Pictures hold few colours, and runs of one colour: the last colour's
+    // cell is kept at hand.
+    ColorRef last_colour = 0;
+    unsigned long last_pixel = 0;
+    bool have_last = false;
     for (int x = x0; x < x1; ++x) {
         unsigned long red, green, blue;
         if (bpp >= 3) {
@@ -144,6 +155,16 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
         } else {
             const uint8_t i = src[x];  // 3-3-2 palette
             red = (i & 0xE0u) * 255 / 0xE0, green = ((i >> 2) & 7u) * 255 / 7, blue = (i & 3u) * 255 / 3;
+        }
+        if (!m_true_colour) {
+            const ColorRef colour = static_cast<ColorRef>(red | green << 8 | blue << 16);
+            if (!have_last || colour != last_colour) {
+                last_colour = colour;
+                last_pixel = pixel_of(colour);
+                have_last = true;
+            }
+            XPutPixel(m_image.get(), x, y, last_pixel);
+            continue;
         }
         // Scale each channel to its mask's width, then move it into place.
         auto place = [](unsigned long value, unsigned long mask, int shift) {
@@ -156,19 +177,36 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
     }
 }
 
+// A paint that failed (its window destroyed by another client, say) is
+// never completed, so the wait has a limit. Past it the next paint goes
+// ahead: at worst a server that is merely slow shows one picture half old,
+// half new.
+void ServerImage::wait_for_completion()
+{
+    ::Display* display = connection().display;
+    const auto is_completion = [](::Display*, XEvent* e, XPointer) -> Bool {
+        return e->type == connection().shm_completion;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kCompletionWait;
+    XEvent event;
+    while (!XCheckIfEvent(display, &event, is_completion, nullptr)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    m_in_flight = false;
+}
+
 void ServerImage::put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, const std::vector<RECT>* spans)
 {
     Connection& c = connection();
     if (!ensure(bitmap.width, bitmap.height))
         return;
     // The server may still be reading the last picture from shared memory.
-    while (m_shared && m_in_flight) {
-        XEvent event;
-        XIfEvent(
-            c.display, &event, [](::Display*, XEvent* e, XPointer) -> Bool { return e->type == connection().shm_completion; },
-            nullptr);
-        m_in_flight = false;
-    }
+    if (m_shared && m_in_flight)
+        wait_for_completion();
     if (spans) {
         for (const RECT& r : *spans)
             for (int row = std::max(r.top, 0); row < std::min(r.bottom, bitmap.height); ++row)

@@ -90,6 +90,14 @@ private:
     bool m_attached = false;
 };
 
+// The pixel that shows the colour on the screen's visual: the colour
+// itself on TrueColor, else a colormap cell allocated for it (the nearest
+// cell there is when the colormap is full).
+unsigned long pixel_of(ColorRef colour);
+bool is_true_colour();
+// Throws Exception when the screen offers no colours to draw with.
+void check_colours();
+
 // A picture in the server's pixel format, which paints are copied from. It
 // lives in memory shared with the server when the server offers MIT-SHM and
 // is local, else in ours, sent over the connection.
@@ -109,6 +117,7 @@ public:
 private:
     bool ensure(int width, int height);
     void release();
+    void wait_for_completion();
     void convert_span(BitmapObject& bitmap, int y, int x0, int x1);
 
     SharedSegment m_shm;
@@ -118,6 +127,7 @@ private:
     std::unique_ptr<char[]> m_own_pixels;
     int m_red_shift = 16, m_green_shift = 8, m_blue_shift = 0;
     bool m_standard_layout = true;  // 32-bit pixels of blue, green, red, pad
+    bool m_true_colour = true;      // pixels are colours; else colormap cells
 };
 
 // The loop: handles X events, paints what needs it, fires timers, and
@@ -131,12 +141,21 @@ public:
     virtual void handle_event(XEvent& event) = 0;
     // Paints now if something asked for it.
     virtual void paint_if_needed() {}
+    // Another client destroyed the window; the target is no longer called
+    // for it, and nothing may be asked of the window any more.
+    virtual void destroyed_elsewhere() {}
 
 protected:
     ~EventTarget() = default;
 };
 void add_event_target(::Window window, EventTarget& target);
 void remove_event_target(::Window window);
+// Whether the window is, or was until another client destroyed it, one the
+// loop delivers events to.
+bool is_own_window(::Window window);
+// Notes that an own window is gone; the loop tells its target before it
+// does anything else. Safe inside Xlib's error handler: it only records.
+void note_window_gone(::Window window);
 
 // From here on SIGINT and SIGTERM close the program's first window the
 // ordinary way, once the loop runs.

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <poll.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ struct LoopState {
     std::map<TimerId, Timer> timers;
     TimerId next_timer = 1;
     std::map<::Window, EventTarget*> targets;
+    // Own windows another client destroyed: those not yet told, and all.
+    std::set<::Window> gone_untold, gone;
     bool quit = false;
     int exit_code = 0;
     int signal_pipe[2] = {-1, -1};
@@ -88,6 +91,10 @@ namespace {
 void dispatch(XEvent& event)
 {
     LoopState& s = state();
+    if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window) {
+        note_window_gone(event.xdestroywindow.window);
+        return;
+    }
     const auto found = s.targets.find(event.xany.window);
     if (found != s.targets.end())
         found->second->handle_event(event);
@@ -127,7 +134,36 @@ int poll_timeout_ms()
     return wait <= 0 ? 0 : static_cast<int>((wait + 999999) / 1000000);
 }
 
+// Tells the targets of windows that went from under them, once each.
+void tell_gone_windows()
+{
+    LoopState& s = state();
+    while (!s.gone_untold.empty()) {
+        const ::Window window = *s.gone_untold.begin();
+        s.gone_untold.erase(s.gone_untold.begin());
+        const auto found = s.targets.find(window);
+        if (found == s.targets.end())
+            continue;
+        EventTarget* target = found->second;
+        s.targets.erase(found);
+        target->destroyed_elsewhere();
+    }
+}
+
 }  // namespace
+
+bool is_own_window(::Window window)
+{
+    const LoopState& s = state();
+    return s.targets.count(window) != 0 || s.gone.count(window) != 0;
+}
+
+void note_window_gone(::Window window)
+{
+    LoopState& s = state();
+    if (s.targets.count(window) && s.gone.insert(window).second)
+        s.gone_untold.insert(window);
+}
 
 void add_event_target(::Window window, EventTarget& target)
 {
@@ -150,6 +186,9 @@ void run_until(const std::function<bool()>& done)
             XNextEvent(display, &event);
             dispatch(event);
         }
+        tell_gone_windows();
+        if (done() || s.quit)
+            break;
         for (auto& [window, target] : s.targets)
             target->paint_if_needed();
         if (done() || s.quit)

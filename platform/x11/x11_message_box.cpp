@@ -158,6 +158,9 @@ public:
         }
     }
 
+    // Closed by another client: the report is over.
+    void destroyed_elsewhere() override { m_closed = true; }
+
     void paint_if_needed() override
     {
         if (!m_dirty || !m_picture)
@@ -213,8 +216,12 @@ void ShowErrorBox(std::string_view title, std::string_view text)
 {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
                  text.data());
-    MessageBox box(title, text);
-    x11::run_until([&box] { return box.closed(); });
+    // The line above is the report when the box cannot be made.
+    try {
+        MessageBox box(title, text);
+        x11::run_until([&box] { return box.closed(); });
+    } catch (const std::exception&) {
+    }
 }
 
 }  // namespace platform

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -23,10 +26,12 @@ struct WindowObject final : x11::EventTarget {
     bool visible = false;
     bool dirty = false;
     bool in_paint = false;
+    bool destroyed = false;  // by another client: the window is gone from the server
     int x = 0, y = 0;
     UniqueRgn region;     // the outline, owned once SetWindowRgn accepted it
     bool shaped = false;  // the server has the outline as the window's shape
     std::vector<RECT> spans;             // the outline's rectangles, for paints
+    std::vector<RECT> incoming;          // a new outline's, until it is accepted
     std::vector<uint8_t> region_data;    // reused for reading the outline
     std::vector<XRectangle> rectangles;  // reused for sending it
     x11::ServerImage image;
@@ -41,6 +46,7 @@ struct WindowObject final : x11::EventTarget {
 
     void handle_event(XEvent& event) override;
     void paint_if_needed() override;
+    void destroyed_elsewhere() override;
 };
 
 namespace {
@@ -123,17 +129,13 @@ void request_skip_taskbar(WindowObject& w)
     XSendEvent(c.display, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-unsigned long pixel_of(ColorRef color)
+// The SHAPE request carries 16-bit signed corners and 16-bit unsigned
+// sizes; a rectangle whose edges all lie in the signed range fits both.
+bool fits_protocol(const RECT& r)
 {
-    const Visual* v = connection().visual;
-    auto place = [](unsigned long value, unsigned long mask) {
-        int shift = 0;
-        while (mask && !((mask >> shift) & 1))
-            ++shift;
-        return ((value * (mask >> shift) / 255) << shift) & mask;
-    };
-    return place(color & 0xFF, v->red_mask) | place((color >> 8) & 0xFF, v->green_mask) |
-           place((color >> 16) & 0xFF, v->blue_mask);
+    constexpr int32_t lowest = std::numeric_limits<int16_t>::min(), highest = std::numeric_limits<int16_t>::max();
+    auto fits = [](int32_t v) { return v >= lowest && v <= highest; };
+    return fits(r.left) && fits(r.top) && fits(r.right) && fits(r.bottom);
 }
 
 }  // namespace
@@ -173,9 +175,19 @@ void WindowObject::handle_event(XEvent& event)
     }
 }
 
+// The program cannot go on without its window, any more than without its
+// display: one line, and the loop ends with a failure.
+void WindowObject::destroyed_elsewhere()
+{
+    destroyed = true;
+    visible = false;
+    std::fprintf(stderr, "%s: the window was destroyed by another program\n", DefaultApplicationTitle().c_str());
+    PostQuitMessage(1);
+}
+
 void WindowObject::paint_if_needed()
 {
-    if (!dirty || in_paint || !visible)
+    if (!dirty || in_paint || !visible || destroyed)
         return;
     dirty = false;
     in_paint = true;
@@ -253,7 +265,8 @@ void DestroyFormWindow(HWND window)
     x11::remove_event_target(window->xid);
     std::unique_ptr<WindowObject> w(window);
     w->gc.reset();
-    XDestroyWindow(c.display, w->xid);
+    if (!w->destroyed)
+        XDestroyWindow(c.display, w->xid);
     XFlush(c.display);
 }
 
@@ -307,7 +320,7 @@ void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 void PaintBackground(HWND window, ColorRef color)
 {
     x11::Connection& c = connection();
-    XSetForeground(c.display, window->gc.get(), pixel_of(color));
+    XSetForeground(c.display, window->gc.get(), x11::pixel_of(color));
     XFillRectangle(c.display, window->xid, window->gc.get(), 0, 0, static_cast<unsigned>(window->params.client_width),
                    static_cast<unsigned>(window->params.client_height));
 }
@@ -315,9 +328,17 @@ void PaintBackground(HWND window, ColorRef color)
 int SetWindowRgn(HWND window, HRGN region, bool redraw)
 {
     x11::Connection& c = connection();
-    window->spans.clear();
-    if (region && !read_region_rects(region, window->region_data, window->spans))
-        return 0;
+    // Nothing of the old outline is touched until the new one is read and
+    // found to fit the protocol: a refused outline leaves the window as it was.
+    if (region) {
+        if (!read_region_rects(region, window->region_data, window->incoming))
+            return 0;
+        if (!std::all_of(window->incoming.begin(), window->incoming.end(), fits_protocol))
+            return 0;
+        window->spans.swap(window->incoming);
+    } else {
+        window->spans.clear();
+    }
     if (c.has_shape) {
         if (region) {
             // The outline's rectangles are y-x-banded already, as the

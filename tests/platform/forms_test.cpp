@@ -183,6 +183,22 @@ TEST_F(FormsTest, ReportAddsOneFullStop)
     EXPECT_EQ(headless::reports()[1].text, "No stop.");
 }
 
+// The report itself may fail (on a system without fonts it once could not
+// draw its text); it used to throw out of HandleException then, and the
+// program ended in std::terminate. Now its line goes to stderr instead.
+TEST_F(FormsTest, ReportThatCannotBeShownWritesItsLineAndThrowsNothing)
+{
+    headless::set_report_open_hook([] { throw Exception("Cannot draw the report"); });
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(Application->HandleException(Exception("The clock broke")));
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    headless::set_report_open_hook({});
+    EXPECT_NE(written.find("The clock broke."), std::string::npos) << written;
+    EXPECT_FALSE(Application->ReportOpen()) << "the next failure can be reported";
+    Application->HandleException(Exception("Next"));
+    EXPECT_EQ(headless::reports().back().text, "Next.");
+}
+
 TEST_F(FormsTest, ProgramWithABadResourceDoesNotRun)
 {
     TTestForm::resource = form_text("  Colour = clGreen\n");

@@ -366,26 +366,40 @@ TEST(SoftwareText, DrawingTextAgainAllocatesNothing)
     EXPECT_EQ(g_allocations, 0);
 }
 
-TEST(SoftwareTextDeathTest, ThrowsNamingTheFamilyWhenThereIsNoFontAtAll)
+// Without any font, text used to throw ("Cannot find a font"), and the clock
+// could not even report that: its report needs text too. Now the built-in
+// face draws it, and one line on stderr says so.
+TEST(SoftwareTextDeathTest, WithoutAnyFontTheBuiltInFaceDrawsTheTextAndOneLineSaysSo)
 {
     // In a child process, a fontconfig setup with no font directories. No
-    // other test opens a font at 9 points, so none is cached from before.
-    const auto measure_without_fonts = [](std::string_view family) {
+    // other test opens these fonts, so none is cached from before.
+    const auto draw_without_fonts = [] {
         FcConfig* empty = FcConfigCreate();
         FcConfigSetCurrent(empty);
         FcConfigDestroy(empty);
-        try {
-            platform::MeasureText("x", {family, 9, false});
-        } catch (const std::runtime_error& error) {
-            std::fputs(error.what(), stderr);
-            std::_Exit(3);
-        }
+        const auto fail = [](const char* what) {
+            std::fprintf(stderr, "%s\n", what);
+            std::_Exit(1);
+        };
+        const FontSpec small{"", 9, false}, date{"Dial Face", 20, true};
+        const TextExtent x = platform::MeasureText("x", small), xx = platform::MeasureText("xx", small);
+        if (x.cx <= 0 || xx.cx != 2 * x.cx || xx.cy != x.cy)
+            fail("a cell as wide as its characters");
+        const TextExtent line = platform::MeasureText("2026/12/15 Tuesday", date);
+        if (line.cy < 20 || line.cy > 36 || line.cx < 18 * 10 || line.cx > 18 * 30)
+            fail("a 20-point line about 27 pixels high");
+        if (ink_of("2026/12/15 Tuesday", date) < 200 || ink_of(" ", date) != 0)
+            fail("ink for characters, none for a space");
+        if (ink_of("1", date) == ink_of("7", date) && ink_of("/", date) == ink_of("-", date))
+            fail("characters have glyphs of their own");
+        if (ink_of("\xE6\x97\xA5", date) == 0)
+            fail("a character the face lacks draws a box");
+        if (ink_of("Tuesday", date) <= ink_of("Tuesday", {"Dial Face", 20, false}))
+            fail("bold has more ink");
         std::_Exit(0);
     };
-    EXPECT_EXIT(measure_without_fonts(""), testing::ExitedWithCode(3),
-                "Cannot find a font for \"sans-serif\"");
-    EXPECT_EXIT(measure_without_fonts("Dial Face"), testing::ExitedWithCode(3),
-                "Cannot find a font for \"Dial Face\"");
+    EXPECT_EXIT(draw_without_fonts(), testing::ExitedWithCode(0),
+                "^[^\n]*: warning: no fonts found; text is drawn with the built-in face\n$");
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ std::vector<RECT> rects_of(const TMemoryStream& stream)
 {
     const RGNDATAHEADER header = header_of(stream);
     std::vector<RECT> rects(header.nCount);
-    std::memcpy(rects.data(), stream.Memory() + sizeof header, rects.size() * sizeof(RECT));
+    if (!rects.empty())
+        std::memcpy(rects.data(), stream.Memory() + sizeof header, rects.size() * sizeof(RECT));
     return rects;
 }
 
@@ -146,6 +147,37 @@ TEST_F(RegionTest, NoTransparentPixelGivesOneRectanglePerRow)
     for (int y = 0; y < 5; ++y)
         expected.push_back({0, y, 37, y + 1});
     EXPECT_EQ(rects_of(stream), expected);
+}
+
+// A picture with no columns has no scan lines either; reading its rows used
+// to raise "Scan line index out of range" instead of giving an empty region.
+TEST_F(RegionTest, PicturesWithoutPixelsGiveEmptyRegions)
+{
+    const struct {
+        const char* why;
+        int width, height;
+    } cases[] = {
+        {"no columns, one row", 0, 1},
+        {"no columns, many rows", 0, 600},
+        {"no rows", 600, 0},
+        {"neither", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetPixelFormat(pf24bit);
+        bitmap->SetWidth(c.width);
+        bitmap->SetHeight(c.height);
+        TMemoryStream stream;
+        WriteRegionData(*bitmap, clWhite, stream);
+        EXPECT_EQ(header_of(stream).nCount, 0u);
+        EXPECT_TRUE((header_of(stream).rcBound == RECT{0, 0, c.width, c.height}));
+        EXPECT_EQ(stream.Size(), 32u);
+
+        TRegion region;
+        region.makeRgnFromBitmap(*bitmap, clWhite);
+        EXPECT_TRUE(test::region_rects(region.Handle()).empty());
+    }
 }
 
 TEST_F(RegionTest, TransparentColourOtherThanWhite)

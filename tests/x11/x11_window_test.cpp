@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Main1.h"
+#include "platform/handles.h"
 #include "platform/x11/x11_internal.h"
 #include "platform/x11/x11_monitor.h"
 #include "platform/test_hooks.h"
@@ -178,6 +179,48 @@ TEST_F(X11WindowTest, PaintShowsTheBackBufferInsideTheShape)
     XDestroyImage(image);
     EXPECT_GT(compared, 10000);
     EXPECT_EQ(differ, 0);
+}
+
+// An outline the window refuses leaves the one it has. The window used to
+// drop the outline's spans it paints through before it had read the new
+// region, so a refusal left later paints drawing nothing; and rectangles past
+// the 16-bit coordinates of the X protocol were sent wrapped around.
+TEST_F(X11WindowTest, RefusedOutlineLeavesTheOldOneInPlace)
+{
+    m_form->UpdateClock();
+    sync();
+    const std::vector<RECT> before = test::shape_rects(look, m_window, ShapeBounding);
+    ASSERT_GT(before.size(), 100u);
+    const RECT out_of_range[] = {
+        {0, 0, 32768, 10},       // right edge one past the largest coordinate
+        {-32769, 0, 10, 10},     // left edge one below the smallest
+        {0, 0, 10, 40000},       // bottom edge far below
+        {0, -40000, 10, 10},     // top edge far above
+        {-70000, 5, 70000, 6},   // wider than any window can be
+    };
+    for (const RECT& r : out_of_range) {
+        SCOPED_TRACE(::testing::Message() << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom);
+        UniqueRgn far(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+        ASSERT_TRUE(far);
+        EXPECT_EQ(SetWindowRgn(m_form->Handle(), far.get(), true), 0) << "refused, still the caller's";
+        sync();
+        EXPECT_EQ(test::shape_rects(look, m_window, ShapeBounding), before);
+    }
+
+    // A paint after the refusals still draws through the old outline: the
+    // hour mark at three turns red when the back buffer does.
+    auto& back = const_cast<TBitmap&>(*m_form->BackBuffer());
+    back.Canvas().Brush.Color = clRed;
+    back.Canvas().FillRect(TRect{0, 0, 600, 600});
+    InvalidateWindow(m_form->Handle());
+    UpdateWindow(m_form->Handle());
+    sync();
+    const RECT w = test::screen_rect(look, m_window);
+    XImage* image = XGetImage(look, DefaultRootWindow(look), w.left + 560, w.top + 300, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    const unsigned long shown = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    EXPECT_EQ(shown, 0xFF0000u) << "red, as the server has it";
 }
 
 TEST_F(X11WindowTest, ClicksOnCutOutPixelsReachTheWindowBehind)
