@@ -28,7 +28,7 @@ if(NOT WIN32)
   add_library(dialclock_win32_icon_image STATIC tools/icon_image.cpp)
   target_include_directories(dialclock_win32_icon_image PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(dialclock_win32_icon_image PUBLIC dialclock headless)
-  add_executable(dialclock_ico_export tools/ico_export.cpp)
+  add_executable(dialclock_ico_export tools/ico_export.cpp tools/ico_file.cpp tools/pam.cpp)
   target_link_libraries(dialclock_ico_export PRIVATE dialclock_win32_icon_image)
 
   # Wine's windows as the X server sees them. The test starts its own X
@@ -81,14 +81,19 @@ set(DIALCLOCK_HOST_TOOLS_DIR "" CACHE PATH
   "A native build configured with -DDIALCLOCK_WIN32_HOST_TOOLS=ON; empty to build one in host-tools")
 if(DIALCLOCK_HOST_TOOLS_DIR)
   set(DIALCLOCK_ICO_EXPORT ${DIALCLOCK_HOST_TOOLS_DIR}/dialclock_ico_export)
-  if(NOT EXISTS ${DIALCLOCK_ICO_EXPORT})
-    message(FATAL_ERROR "${DIALCLOCK_ICO_EXPORT} not found; build the target dialclock_ico_export there first")
-  endif()
-  set(DIALCLOCK_ICO_EXPORT_DEPENDS ${DIALCLOCK_ICO_EXPORT})
+  set(DIALCLOCK_FACE_ICON_EXPORT ${DIALCLOCK_HOST_TOOLS_DIR}/dialclock_face_icon_export)
+  foreach(tool ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+    if(NOT EXISTS ${tool})
+      message(FATAL_ERROR "${tool} not found; build the targets dialclock_ico_export and "
+        "dialclock_face_icon_export there first")
+    endif()
+  endforeach()
+  set(DIALCLOCK_ICO_EXPORT_DEPENDS ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
 else()
   include(ExternalProject)
   set(host_tools_dir ${CMAKE_BINARY_DIR}/host-tools)
   set(DIALCLOCK_ICO_EXPORT ${host_tools_dir}/dialclock_ico_export)
+  set(DIALCLOCK_FACE_ICON_EXPORT ${host_tools_dir}/dialclock_face_icon_export)
   # No toolchain file is passed on, so this build uses the machine's own
   # compiler. It is rebuilt every time; when nothing changed that is a
   # quick check, and a changed form or exporter is never missed.
@@ -97,20 +102,25 @@ else()
     BINARY_DIR ${host_tools_dir}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DDIALCLOCK_WIN32_HOST_TOOLS=ON -DDIALCLOCK_WIN32_WINDOW_TESTS=OFF
                -DDIALCLOCK_X11=OFF -DDIALCLOCK_TESTS=OFF -DDIALCLOCK_BENCHMARKS=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_ico_export
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_ico_export dialclock_face_icon_export
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${DIALCLOCK_ICO_EXPORT})
-  set(DIALCLOCK_ICO_EXPORT_DEPENDS dialclock_host_tools ${DIALCLOCK_ICO_EXPORT})
+    BUILD_BYPRODUCTS ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+  set(DIALCLOCK_ICO_EXPORT_DEPENDS dialclock_host_tools ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
 endif()
 
 set(DIALCLOCK_RESOURCE_DIR ${CMAKE_BINARY_DIR}/generated/resources)
 set(DIALCLOCK_ICO ${DIALCLOCK_RESOURCE_DIR}/dialclock.ico)
+# Beside the form's 32 x 32 picture, the icon holds the face drawn at 16, 48
+# and 256 pixels; the largest is kept as a PNG, the others as bitmaps.
+set(face_icon_dir ${DIALCLOCK_RESOURCE_DIR}/face-icons)
 add_custom_command(OUTPUT ${DIALCLOCK_ICO}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DIALCLOCK_RESOURCE_DIR}
+  COMMAND ${DIALCLOCK_FACE_ICON_EXPORT} ${face_icon_dir} 16 48 256
   COMMAND ${DIALCLOCK_ICO_EXPORT} ${FORM_SOURCE} ${DIALCLOCK_ICO}
+    ${face_icon_dir}/dialclock-16.pam ${face_icon_dir}/dialclock-48.pam ${face_icon_dir}/dialclock-256.png
   DEPENDS ${FORM_SOURCE} ${DIALCLOCK_ICO_EXPORT_DEPENDS}
-  COMMENT "Writing the form's icon to dialclock.ico"
+  COMMENT "Writing the program's icon to dialclock.ico"
   VERBATIM)
 add_custom_target(dialclock_win32_icon DEPENDS ${DIALCLOCK_ICO})
 
