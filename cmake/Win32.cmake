@@ -102,7 +102,10 @@ else()
     BINARY_DIR ${host_tools_dir}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DDIALCLOCK_WIN32_HOST_TOOLS=ON -DDIALCLOCK_WIN32_WINDOW_TESTS=OFF
                -DDIALCLOCK_X11=OFF -DDIALCLOCK_TESTS=OFF -DDIALCLOCK_BENCHMARKS=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_ico_export dialclock_face_icon_export
+    # The outer make's job server does not reach this command, so its
+    # settings are dropped rather than have the inner make warn about them.
+    BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
+                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_ico_export dialclock_face_icon_export
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
