@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace tools {
 
@@ -190,17 +191,17 @@ std::vector<RgbaRow> render_face()
     // The date line is written in the C library's current locale; the
     // icons must not depend on the locale of whoever builds them.
     struct CLocale {
-        std::string previous;
+        std::string m_previous;
         CLocale()
         {
             if (const char* current = std::setlocale(LC_ALL, nullptr))
-                previous = current;
+                m_previous = current;
             std::setlocale(LC_ALL, "C");
         }
         ~CLocale()
         {
-            if (!previous.empty())
-                std::setlocale(LC_ALL, previous.c_str());
+            if (!m_previous.empty())
+                std::setlocale(LC_ALL, m_previous.c_str());
         }
     } c_locale;
     const platform::FixedClock clock(kFaceIconTime);
