@@ -1,13 +1,12 @@
 #include "tools/face_icon.h"
 
 #include "app/Main1.h"
-#include "platform/sysutils.h"
+#include "platform/test_hooks.h"
 
 #include <zlib.h>
 
 #include <clocale>
 #include <cstddef>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -54,44 +53,16 @@ std::uint8_t to_byte(double value)
     return static_cast<std::uint8_t>(value + 0.5);
 }
 
-void append_u32_be(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-// A chunk is its length, its four-letter type, its data and the CRC of type
-// and data together.
-void append_chunk(std::vector<std::uint8_t>& png, const char (&type)[5], const std::vector<std::uint8_t>& data)
-{
-    append_u32_be(png, static_cast<std::uint32_t>(data.size()));
-    const std::size_t type_at = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    append_u32_be(png, static_cast<std::uint32_t>(
-                           ::crc32(0, png.data() + type_at, static_cast<uInt>(png.size() - type_at))));
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> encode_png_deflated(const std::vector<RgbaRow>& rows)
 {
-    if (rows.empty() || rows.front().empty() || rows.front().size() % kBytesPerPixel != 0)
-        throw IconError("a PNG needs at least one whole pixel");
-    const std::size_t row_bytes = rows.front().size();
+    const std::vector<std::uint8_t> raw = png_scanlines(rows);
+    const std::size_t width = rows.front().size() / kBytesPerPixel;
     // Icons only: far below what a chunk or zlib's 32-bit lengths can hold.
     constexpr std::size_t kMaxDimension = 4096;
-    if (row_bytes / kBytesPerPixel > kMaxDimension || rows.size() > kMaxDimension)
+    if (width > kMaxDimension || rows.size() > kMaxDimension)
         throw IconError("the picture is too large for an icon");
-    // Each scanline is led by filter type 0 (none).
-    std::vector<std::uint8_t> raw;
-    raw.reserve(rows.size() * (row_bytes + 1));
-    for (const RgbaRow& row : rows) {
-        if (row.size() != row_bytes)
-            throw IconError("the rows of the picture differ in length");
-        raw.push_back(0);
-        raw.insert(raw.end(), row.begin(), row.end());
-    }
     uLongf packed_size = ::compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packed_size);
     const int status = ::compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()),
@@ -99,18 +70,7 @@ std::vector<std::uint8_t> encode_png_deflated(const std::vector<RgbaRow>& rows)
     if (status != Z_OK)
         throw IconError(std::string("zlib cannot compress the picture: ") + ::zError(status));
     packed.resize(packed_size);
-
-    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> png(std::begin(signature), std::end(signature));
-    std::vector<std::uint8_t> header;
-    append_u32_be(header, static_cast<std::uint32_t>(row_bytes / kBytesPerPixel));
-    append_u32_be(header, static_cast<std::uint32_t>(rows.size()));
-    // 8 bits a sample, RGBA, deflate, adaptive filtering, not interlaced.
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    append_chunk(png, "IHDR", header);
-    append_chunk(png, "IDAT", packed);
-    append_chunk(png, "IEND", {});
-    return png;
+    return png_file(width, rows.size(), packed);
 }
 
 std::vector<RgbaRow> face_rgba_rows(const platform::TBitmap& face)

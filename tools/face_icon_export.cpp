@@ -6,38 +6,18 @@
 // runs on the build machine and draws the face through the core and the
 // headless backend, which needs no display.
 #include "tools/face_icon.h"
+#include "tools/file_io.h"
 #include "tools/pam.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
-
-// Writes beside the destination and renames over it, so that a build step
-// that fails halfway never leaves a truncated picture that looks up to date.
-void write_file_atomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw std::runtime_error("cannot write " + temporary.string());
-        }
-    }
-    std::filesystem::rename(temporary, path);
-}
 
 int parse_size(const char* text)
 {
@@ -67,8 +47,8 @@ int main(int argc, char** argv)
         for (const int size : sizes) {
             const std::vector<tools::RgbaRow> icon = tools::scale_down(face, size);
             const std::string name = "dialclock-" + std::to_string(size);
-            write_file_atomically(directory / (name + ".png"), tools::encode_png_deflated(icon));
-            write_file_atomically(directory / (name + ".pam"), tools::encode_pam(icon));
+            tools::write_file_atomically((directory / (name + ".png")).string(), tools::encode_png_deflated(icon));
+            tools::write_file_atomically((directory / (name + ".pam")).string(), tools::encode_pam(icon));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());

@@ -7,57 +7,28 @@
 // one-bit mask that marks the transparent pixels. Each PICTURE adds another
 // size: a .pam file becomes a bitmap of 32 bits a pixel with its alpha, a
 // .png file is stored as it is (the way large pictures are kept).
+#include "platform/platform.h"
+#include "tools/file_io.h"
 #include "tools/icon_image.h"
 #include "tools/ico_file.h"
 #include "tools/pam.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
 // The size of the form's icon, the one the window shows.
-constexpr std::size_t kIconSize = 32;
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("cannot read " + path);
-    return text;
-}
-
-// Writes beside the destination and renames over it, so that a build step
-// that fails halfway never leaves a truncated icon that looks up to date.
-void write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw std::runtime_error("cannot write " + temporary);
-        }
-    }
-    std::filesystem::rename(temporary, path);
-}
+constexpr std::size_t kIconSize = platform::kIconSize;
 
 tools::IcoPicture picture_from_file(const std::string& path)
 {
-    const std::string text = read_file(path);
+    const std::string text = tools::read_file(path);
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     const std::string extension = std::filesystem::path(path).extension().string();
     if (extension == ".pam")
@@ -78,7 +49,7 @@ int main(int argc, char** argv)
     }
     std::vector<tools::IcoPicture> pictures;
     try {
-        const std::vector<tools::RgbaRow> rows = tools::icon_rgba_rows(read_file(argv[1]));
+        const std::vector<tools::RgbaRow> rows = tools::icon_rgba_rows(tools::read_file(argv[1]));
         if (rows.size() != kIconSize || rows.front().size() != kIconSize * 4)
             throw tools::IconError("the icon is " + std::to_string(rows.front().size() / 4) + " x " +
                                    std::to_string(rows.size()) + " pixels; the program's icon must be " +
@@ -97,7 +68,7 @@ int main(int argc, char** argv)
         }
     }
     try {
-        write_file_atomically(argv[2], tools::encode_ico(std::move(pictures)));
+        tools::write_file_atomically(argv[2], tools::encode_ico(std::move(pictures)));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
         return 1;

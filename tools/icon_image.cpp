@@ -1,10 +1,11 @@
 #include "tools/icon_image.h"
 
 #include "platform/form_resource.h"
-#include "platform/graphics.h"
+#include "platform/icon_pixels.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -14,24 +15,12 @@ namespace {
 
 constexpr std::string_view kIconProperty = "Icon.Pixels";
 constexpr std::size_t kBytesPerPixel = 4;
+// A PNG's width and height are four-byte numbers below 2^31.
+constexpr std::size_t kMaxPngDimension = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void icon_error(const platform::ResourceProperty& property, const std::string& what)
 {
     throw IconError("Form resource, line " + std::to_string(property.line) + ": " + what);
-}
-
-// The palette index a character of Icon.Pixels stands for, or -1 for '.',
-// the transparent pixel.
-int palette_index(char c, const platform::ResourceProperty& property)
-{
-    if (c == '.')
-        return -1;
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    icon_error(property, std::string("character '") + c + "' in " + std::string(kIconProperty) +
-                             " is neither '.' nor one of '0' to 'F'");
 }
 
 constexpr std::array<std::uint32_t, 256> make_crc_table()
@@ -117,25 +106,20 @@ std::vector<RgbaRow> icon_rgba_rows(std::string_view form_text)
         value.list.front().empty())
         icon_error(*property, std::string(kIconProperty) + " is not a list of rows of pixels");
 
-    const std::size_t width = value.list.front().size();
+    platform::IconPixels pixels;
+    const platform::IconPixelsFault fault = platform::DecodeIconPixels(value.list, pixels);
+    if (fault.kind == platform::IconPixelsFault::Kind::ragged)
+        icon_error(*property, "the rows of " + std::string(kIconProperty) + " differ in length");
+    if (fault.kind == platform::IconPixelsFault::Kind::bad_character)
+        icon_error(*property, std::string("character '") + fault.character + "' in " + std::string(kIconProperty) +
+                                  " is neither '.' nor one of '0' to 'F'");
+
+    const std::size_t row_bytes = static_cast<std::size_t>(pixels.width) * kBytesPerPixel;
     std::vector<RgbaRow> rows;
-    rows.reserve(value.list.size());
-    for (const std::string& text : value.list) {
-        if (text.size() != width)
-            icon_error(*property, "the rows of " + std::string(kIconProperty) + " differ in length");
-        RgbaRow row;
-        row.reserve(width * kBytesPerPixel);
-        for (char c : text) {
-            const int index = palette_index(c, *property);
-            // A standard colour is written 0x00BBGGRR, red in the low byte.
-            const platform::TColor color = index < 0 ? 0 : platform::kStandardColors[index];
-            row.push_back(static_cast<std::uint8_t>(color & 0xFF));
-            row.push_back(static_cast<std::uint8_t>((color >> 8) & 0xFF));
-            row.push_back(static_cast<std::uint8_t>((color >> 16) & 0xFF));
-            row.push_back(index < 0 ? 0 : 255);
-        }
-        rows.push_back(std::move(row));
-    }
+    rows.reserve(static_cast<std::size_t>(pixels.height));
+    for (std::size_t at = 0; at < pixels.rgba.size(); at += row_bytes)
+        rows.emplace_back(pixels.rgba.begin() + static_cast<std::ptrdiff_t>(at),
+                          pixels.rgba.begin() + static_cast<std::ptrdiff_t>(at + row_bytes));
     return rows;
 }
 
@@ -169,7 +153,7 @@ std::uint32_t adler32(const std::uint8_t* data, std::size_t size)
     return (b << 16) | a;
 }
 
-std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
+std::vector<std::uint8_t> png_scanlines(const std::vector<RgbaRow>& rows)
 {
     if (rows.empty())
         throw IconError("a PNG needs at least one row of pixels");
@@ -177,8 +161,7 @@ std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
     if (row_bytes == 0 || row_bytes % kBytesPerPixel != 0)
         throw IconError("a row of RGBA pixels must hold a whole, non-zero number of pixels");
     const std::size_t width = row_bytes / kBytesPerPixel;
-    constexpr std::size_t kMaxDimension = std::numeric_limits<std::int32_t>::max();
-    if (width > kMaxDimension || rows.size() > kMaxDimension)
+    if (width > kMaxPngDimension || rows.size() > kMaxPngDimension)
         throw IconError("the picture is too large for a PNG");
 
     std::vector<std::uint8_t> raw;
@@ -189,13 +172,20 @@ std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
         raw.push_back(0);
         raw.insert(raw.end(), row.begin(), row.end());
     }
+    return raw;
+}
+
+std::vector<std::uint8_t> png_file(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& zlib_data)
+{
+    if (width == 0 || height == 0 || width > kMaxPngDimension || height > kMaxPngDimension)
+        throw IconError("a PNG is 1 to " + std::to_string(kMaxPngDimension) + " pixels each way");
 
     constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
 
     std::vector<std::uint8_t> header;
     append_u32_be(header, static_cast<std::uint32_t>(width));
-    append_u32_be(header, static_cast<std::uint32_t>(rows.size()));
+    append_u32_be(header, static_cast<std::uint32_t>(height));
     constexpr std::uint8_t kBitDepth = 8;
     constexpr std::uint8_t kColorTypeRgba = 6;
     constexpr std::uint8_t kCompressionDeflate = 0;
@@ -205,9 +195,15 @@ std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
                   {kBitDepth, kColorTypeRgba, kCompressionDeflate, kFilterAdaptive, kNotInterlaced});
 
     append_chunk(png, "IHDR", header);
-    append_chunk(png, "IDAT", zlib_stored(raw));
+    append_chunk(png, "IDAT", zlib_data);
     append_chunk(png, "IEND", {});
     return png;
+}
+
+std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
+{
+    const std::vector<std::uint8_t> raw = png_scanlines(rows);
+    return png_file(rows.front().size() / kBytesPerPixel, rows.size(), zlib_stored(raw));
 }
 
 }  // namespace tools

@@ -1,6 +1,6 @@
 // The form's icon as rows of pixels, and those rows as a PNG file. The rows
 // are kept apart from any one file format because the same picture is
-// written as a PNG for the desktop and, later, as an icon file on Windows.
+// written as a PNG for the desktop and as an icon file for Windows.
 #pragma once
 
 #include <cstddef>
@@ -40,5 +40,14 @@ std::uint32_t adler32(const std::uint8_t* data, std::size_t size);
 // stored without compression. Raises IconError when there are no rows, the
 // rows differ in length or a row is not a whole number of pixels.
 std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows);
+
+// The two halves of encode_png, for a writer that compresses the pixels
+// itself. png_scanlines gives the rows as a PNG's image data holds them
+// before compression, each led by filter type 0 (none), and raises
+// IconError as encode_png does; png_file wraps a zlib stream of those
+// scanlines, for a picture of width x height pixels, as a complete 8-bit
+// RGBA PNG file.
+std::vector<std::uint8_t> png_scanlines(const std::vector<RgbaRow>& rows);
+std::vector<std::uint8_t> png_file(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& zlib_data);
 
 }  // namespace tools

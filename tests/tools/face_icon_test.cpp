@@ -3,7 +3,7 @@
 #include "tools/face_icon.h"
 
 #include "app/Main1.h"
-#include "platform/sysutils.h"
+#include "platform/test_hooks.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The Windows icon file read back field by field, and the PAM files the
 // face's pictures reach it in.
+#include "tools/file_io.h"
 #include "tools/ico_file.h"
 #include "tools/icon_image.h"
 #include "tools/pam.h"
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,9 +44,7 @@ std::vector<RgbaRow> random_picture(std::size_t size, std::uint32_t seed)
 
 std::vector<RgbaRow> form_icon()
 {
-    std::ifstream in(DIALCLOCK_FORM_SOURCE, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return tools::icon_rgba_rows(text);
+    return tools::icon_rgba_rows(tools::read_file(DIALCLOCK_FORM_SOURCE));
 }
 
 // What a reader of the icon file finds for one picture.
