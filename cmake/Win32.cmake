@@ -8,9 +8,9 @@
 #   cmake --build build-win32-x86_64
 # scripts/test-windows.sh builds both toolchains and runs the tests.
 #
-# The program's icon is written at build time from the form resource by a
-# tool that runs on the build machine, so it needs a native build of its
-# own. By default the cross build makes one in its host-tools directory
+# The program's icon is written at build time from the form resource and
+# from the face the core draws, by tools that run on the build machine, so
+# they need a native build of their own. By default the cross build makes one in its host-tools directory
 # (an ExternalProject of this same source tree); a script that builds several
 # cross builds can make one native build and hand it to all of them with
 #   -DDIALCLOCK_HOST_TOOLS_DIR=/path/to/native/build
@@ -39,20 +39,25 @@ target_include_directories(dialclock_win32 PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(dialclock_win32 PUBLIC user32 gdi32)
 
 # ---------------------------------------------------------------------------
-# The form's icon, written by the native exporter.
+# The program's icon, written by the native exporters.
 
 set(DIALCLOCK_HOST_TOOLS_DIR "" CACHE PATH
   "A native build configured with -DDIALCLOCK_WIN32_HOST_TOOLS=ON; empty to build one in host-tools")
 if(DIALCLOCK_HOST_TOOLS_DIR)
   set(DIALCLOCK_ICO_EXPORT ${DIALCLOCK_HOST_TOOLS_DIR}/dialclock_ico_export)
-  if(NOT EXISTS ${DIALCLOCK_ICO_EXPORT})
-    message(FATAL_ERROR "${DIALCLOCK_ICO_EXPORT} not found; build the target dialclock_ico_export there first")
-  endif()
-  set(DIALCLOCK_ICO_EXPORT_DEPENDS ${DIALCLOCK_ICO_EXPORT})
+  set(DIALCLOCK_FACE_ICON_EXPORT ${DIALCLOCK_HOST_TOOLS_DIR}/dialclock_face_icon_export)
+  foreach(tool ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+    if(NOT EXISTS ${tool})
+      message(FATAL_ERROR "${tool} not found; build the targets dialclock_ico_export and "
+        "dialclock_face_icon_export there first")
+    endif()
+  endforeach()
+  set(DIALCLOCK_ICO_EXPORT_DEPENDS ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
 else()
   include(ExternalProject)
   set(host_tools_dir ${CMAKE_BINARY_DIR}/host-tools)
   set(DIALCLOCK_ICO_EXPORT ${host_tools_dir}/dialclock_ico_export)
+  set(DIALCLOCK_FACE_ICON_EXPORT ${host_tools_dir}/dialclock_face_icon_export)
   # No toolchain file is passed on, so this build uses the machine's own
   # compiler. It is rebuilt every time; when nothing changed that is a
   # quick check, and a changed form or exporter is never missed.
@@ -61,20 +66,28 @@ else()
     BINARY_DIR ${host_tools_dir}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DDIALCLOCK_WIN32_HOST_TOOLS=ON -DDIALCLOCK_WIN32_WINDOW_TESTS=OFF
                -DDIALCLOCK_X11=OFF -DDIALCLOCK_TESTS=OFF -DDIALCLOCK_BENCHMARKS=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_ico_export
+    # The outer make's job server does not reach this command, so its
+    # settings are dropped rather than have the inner make warn about them.
+    BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
+                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_ico_export dialclock_face_icon_export
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${DIALCLOCK_ICO_EXPORT})
-  set(DIALCLOCK_ICO_EXPORT_DEPENDS dialclock_host_tools ${DIALCLOCK_ICO_EXPORT})
+    BUILD_BYPRODUCTS ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+  set(DIALCLOCK_ICO_EXPORT_DEPENDS dialclock_host_tools ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
 endif()
 
 set(DIALCLOCK_RESOURCE_DIR ${CMAKE_BINARY_DIR}/generated/resources)
 set(DIALCLOCK_ICO ${DIALCLOCK_RESOURCE_DIR}/dialclock.ico)
+# Beside the form's 32 x 32 picture, the icon holds the face drawn at 16, 48
+# and 256 pixels; the largest is kept as a PNG, the others as bitmaps.
+set(face_icon_dir ${DIALCLOCK_RESOURCE_DIR}/face-icons)
 add_custom_command(OUTPUT ${DIALCLOCK_ICO}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DIALCLOCK_RESOURCE_DIR}
+  COMMAND ${DIALCLOCK_FACE_ICON_EXPORT} ${face_icon_dir} 16 48 256
   COMMAND ${DIALCLOCK_ICO_EXPORT} ${FORM_SOURCE} ${DIALCLOCK_ICO}
+    ${face_icon_dir}/dialclock-16.pam ${face_icon_dir}/dialclock-48.pam ${face_icon_dir}/dialclock-256.png
   DEPENDS ${FORM_SOURCE} ${DIALCLOCK_ICO_EXPORT_DEPENDS}
-  COMMENT "Writing the form's icon to dialclock.ico"
+  COMMENT "Writing the program's icon to dialclock.ico"
   VERBATIM)
 add_custom_target(dialclock_win32_icon DEPENDS ${DIALCLOCK_ICO})
 

@@ -1,10 +1,13 @@
 # The native side of the Windows build, in a build for the build machine
-# configured with -DDIALCLOCK_WIN32_HOST_TOOLS=ON: the icon exporter the
-# cross builds run, and the tests that look at Wine's windows from the X
-# server's side. Included by the top-level CMakeLists.
+# configured with -DDIALCLOCK_WIN32_HOST_TOOLS=ON: the icon file's writer
+# the cross builds run, and the tests that look at Wine's windows from the X
+# server's side. Included by the top-level CMakeLists. The pictures of the
+# face that the icon file holds come from dialclock_face_icon_export, which
+# every native build has (cmake/FaceIcons.cmake); the cross builds run both.
 
-# The form's icon as a 16-colour .ico file, for the Windows resources,
-# read through the core's own form parser and colour table.
+# The program's .ico file, for the Windows resources: the form's icon, read
+# through the core's own form parser and colour table, in sixteen colours,
+# with the pictures of the face beside it.
 add_executable(dialclock_ico_export tools/ico_export.cpp)
 target_link_libraries(dialclock_ico_export PRIVATE dialclock_icon_image)
 

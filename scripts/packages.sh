@@ -1,8 +1,9 @@
 # What the project needs from Debian, and a way to get it.
 # Sourced by the other scripts.
 
+# zlib compresses the icons the build draws from the face.
 BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev)
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev zlib1g-dev)
 # Without a display, scripts/run.sh shows the clock on a virtual screen
 # (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
 # of it (imagemagick).

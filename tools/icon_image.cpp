@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::string_view kIconProperty = "Icon.Pixels";
 constexpr std::size_t kBytesPerPixel = 4;
+// A PNG's width and height are four-byte numbers below 2^31.
+constexpr std::size_t kMaxPngDimension = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void icon_error(const platform::ResourceProperty& property, const std::string& what)
 {
@@ -150,7 +153,7 @@ std::uint32_t adler32(const std::uint8_t* data, std::size_t size)
     return (b << 16) | a;
 }
 
-std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
+std::vector<std::uint8_t> png_scanlines(const std::vector<RgbaRow>& rows)
 {
     if (rows.empty())
         throw IconError("a PNG needs at least one row of pixels");
@@ -158,8 +161,7 @@ std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
     if (row_bytes == 0 || row_bytes % kBytesPerPixel != 0)
         throw IconError("a row of RGBA pixels must hold a whole, non-zero number of pixels");
     const std::size_t width = row_bytes / kBytesPerPixel;
-    constexpr std::size_t kMaxDimension = std::numeric_limits<std::int32_t>::max();
-    if (width > kMaxDimension || rows.size() > kMaxDimension)
+    if (width > kMaxPngDimension || rows.size() > kMaxPngDimension)
         throw IconError("the picture is too large for a PNG");
 
     std::vector<std::uint8_t> raw;
@@ -170,13 +172,20 @@ std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
         raw.push_back(0);
         raw.insert(raw.end(), row.begin(), row.end());
     }
+    return raw;
+}
+
+std::vector<std::uint8_t> png_file(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& zlib_data)
+{
+    if (width == 0 || height == 0 || width > kMaxPngDimension || height > kMaxPngDimension)
+        throw IconError("a PNG is 1 to " + std::to_string(kMaxPngDimension) + " pixels each way");
 
     constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
 
     std::vector<std::uint8_t> header;
     append_u32_be(header, static_cast<std::uint32_t>(width));
-    append_u32_be(header, static_cast<std::uint32_t>(rows.size()));
+    append_u32_be(header, static_cast<std::uint32_t>(height));
     constexpr std::uint8_t kBitDepth = 8;
     constexpr std::uint8_t kColorTypeRgba = 6;
     constexpr std::uint8_t kCompressionDeflate = 0;
@@ -186,9 +195,15 @@ std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
                   {kBitDepth, kColorTypeRgba, kCompressionDeflate, kFilterAdaptive, kNotInterlaced});
 
     append_chunk(png, "IHDR", header);
-    append_chunk(png, "IDAT", zlib_stored(raw));
+    append_chunk(png, "IDAT", zlib_data);
     append_chunk(png, "IEND", {});
     return png;
+}
+
+std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows)
+{
+    const std::vector<std::uint8_t> raw = png_scanlines(rows);
+    return png_file(rows.front().size() / kBytesPerPixel, rows.size(), zlib_stored(raw));
 }
 
 }  // namespace tools

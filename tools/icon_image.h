@@ -41,4 +41,13 @@ std::uint32_t adler32(const std::uint8_t* data, std::size_t size);
 // rows differ in length or a row is not a whole number of pixels.
 std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows);
 
+// The two halves of encode_png, for a writer that compresses the pixels
+// itself. png_scanlines gives the rows as a PNG's image data holds them
+// before compression, each led by filter type 0 (none), and raises
+// IconError as encode_png does; png_file wraps a zlib stream of those
+// scanlines, for a picture of width x height pixels, as a complete 8-bit
+// RGBA PNG file.
+std::vector<std::uint8_t> png_scanlines(const std::vector<RgbaRow>& rows);
+std::vector<std::uint8_t> png_file(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& zlib_data);
+
 }  // namespace tools

@@ -1,0 +1,41 @@
+// Icons drawn from the clock's face itself: the face as the window shows it
+// (white cut away), scaled down to the sizes a desktop or a shell asks for.
+#pragma once
+
+#include "tools/icon_image.h"
+
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+#include <vector>
+
+namespace tools {
+
+// The time the icons show: ten past ten, the hands apart and clear of the
+// date line, on a fixed day so that every build draws the same date.
+constexpr platform::LocalTime kFaceIconTime{2026, 1, 1, 10, 10, 30, 0};
+
+// A 24-bit picture as RGBA rows: pure white pixels, the ones the window's
+// outline leaves out, become transparent; every other pixel is opaque and
+// keeps its colour.
+std::vector<RgbaRow> face_rgba_rows(const platform::TBitmap& face);
+
+// The picture scaled to size x size pixels by averaging the area of the
+// source each target pixel covers, weighted by opacity, so that transparent
+// pixels lend their colour to none of their neighbours. Raises IconError
+// for an empty, ragged or non-square picture, or a size of 0 or beyond the
+// picture's own.
+std::vector<RgbaRow> scale_down(const std::vector<RgbaRow>& rows, int size);
+
+// The face DrawFace draws at kFaceIconTime in the C locale, whatever the
+// process's locale is, through the backend linked beside the core; as RGBA
+// rows (see face_rgba_rows).
+std::vector<RgbaRow> render_face();
+
+// A PNG file of the rows, 8-bit RGBA, its pixels compressed with zlib: the
+// theme's large icons and the Windows icon file's 256-pixel picture are
+// mostly transparent and shrink to a fraction. Raises IconError as
+// encode_png does.
+std::vector<std::uint8_t> encode_png_deflated(const std::vector<RgbaRow>& rows);
+
+}  // namespace tools
