@@ -29,6 +29,7 @@ struct WindowObject final : x11::EventTarget {
     std::vector<XRectangle> rectangles;  // reused for sending it
     x11::ServerImage image;
     unsigned long last_paint_serial = 0;  // the request number of the last paint
+    WindowStacking stacking = WindowStacking::normal;
 
     void deliver(uint32_t msg)
     {
@@ -97,16 +98,21 @@ void set_icon(WindowObject& w)
 void set_skip_taskbar(WindowObject& w)
 {
     x11::Connection& c = connection();
-    const Atom states[2] = {c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager};
+    Atom states[3] = {c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager, 0};
+    int count = 2;
+    if (w.stacking == WindowStacking::above)
+        states[count++] = c.atoms.net_wm_state_above;
+    else if (w.stacking == WindowStacking::below)
+        states[count++] = c.atoms.net_wm_state_below;
     XChangeProperty(c.display, w.xid, c.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(states), 2);
+                    reinterpret_cast<const unsigned char*>(states), count);
 }
 
 // Asks the window manager to add the states to a window it manages. After a
 // quick hide and show, the manager may drop the property of the old mapping
 // only after the new one set it; this request comes after the map, so the
 // manager handles it after it has taken the window on again.
-void request_skip_taskbar(WindowObject& w)
+void request_states(WindowObject& w, Atom first, Atom second)
 {
     x11::Connection& c = connection();
     XEvent event{};
@@ -115,10 +121,20 @@ void request_skip_taskbar(WindowObject& w)
     event.xclient.message_type = c.atoms.net_wm_state;
     event.xclient.format = 32;
     event.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
-    event.xclient.data.l[1] = static_cast<long>(c.atoms.net_wm_state_skip_taskbar);
-    event.xclient.data.l[2] = static_cast<long>(c.atoms.net_wm_state_skip_pager);
+    event.xclient.data.l[1] = static_cast<long>(first);
+    event.xclient.data.l[2] = static_cast<long>(second);
     event.xclient.data.l[3] = 1;  // from a normal application
     XSendEvent(c.display, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void request_skip_taskbar(WindowObject& w)
+{
+    x11::Connection& c = connection();
+    request_states(w, c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager);
+    if (w.stacking == WindowStacking::above)
+        request_states(w, c.atoms.net_wm_state_above, 0);
+    else if (w.stacking == WindowStacking::below)
+        request_states(w, c.atoms.net_wm_state_below, 0);
 }
 
 unsigned long pixel_of(ColorRef color)
@@ -285,6 +301,17 @@ void MoveWindow(HWND window, int x, int y)
     window->y = y;
     set_size_hints(*window, true);
     XMoveWindow(connection().display, window->xid, x, y);
+}
+
+void SetWindowStacking(HWND window, WindowStacking stacking)
+{
+    window->stacking = stacking;
+    // A window already on the screen asks the window manager directly; the
+    // property is for when it next takes the window on.
+    set_skip_taskbar(*window);
+    if (window->visible)
+        request_skip_taskbar(*window);
+    XFlush(connection().display);
 }
 
 void InvalidateWindow(HWND window)
