@@ -163,6 +163,7 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
 constexpr uint32_t CM_SHOWINGCHANGED = 0xB019;
 
 struct TMessage {
@@ -215,6 +216,11 @@ enum class WindowStacking { normal, above, below };
 // Sets the window's stacking; called before the window is first shown, so
 // the window manager knows it when it takes the window on.
 void SetWindowStacking(HWND window, WindowStacking stacking);
+// Inside the handler of a press of the button that moves windows
+// (WM_RBUTTONDOWN): the window follows the pointer until that button is
+// released. The desktop's own window manager does the moving where it
+// offers to.
+void BeginWindowMove(HWND window);
 
 // Marks the whole window for repainting (erasing first).
 void InvalidateWindow(HWND window);

@@ -23,6 +23,7 @@ struct WindowRecord {
     HBITMAP last_painted = nullptr;  // the bitmap the last paint copied
     int shows = 0, hides = 0;
     WindowStacking stacking = WindowStacking::normal;
+    int moves_begun = 0;        // BeginWindowMove calls
 };
 
 const WindowRecord& record(HWND window);

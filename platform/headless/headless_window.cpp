@@ -108,6 +108,11 @@ void SetWindowStacking(HWND window, WindowStacking stacking)
     window->record.stacking = stacking;
 }
 
+void BeginWindowMove(HWND window)
+{
+    ++window->record.moves_begun;
+}
+
 void SelectDisplay(std::string_view name)
 {
     state().display = name;

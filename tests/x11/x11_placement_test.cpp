@@ -1,5 +1,6 @@
-// Where the dialclock program puts its window: the command line's
-// -geometry, -display, --above and --below, and bad options. Each runs with a window manager and without one,
+// Where the dialclock program puts its window and how it is moved: the
+// command line's -geometry, -display, --above and --below, a right-button
+// drag, and bad options. Each runs with a window manager and without one,
 // since the program places, stacks and moves its window differently then.
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
@@ -7,10 +8,14 @@
 #include "x11/x_look.h"
 #include "x11/x_server.h"
 
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +33,11 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
+void pause_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 class PlacementTest : public ::testing::TestWithParam<test::WindowManager> {
 protected:
     void SetUp() override
@@ -35,6 +45,8 @@ protected:
         m_server = std::make_unique<test::XServer>(kScreenWidth, kScreenHeight, GetParam());
         m_look = XOpenDisplay(m_server->name().c_str());
         ASSERT_NE(m_look, nullptr);
+        int event_base, error_base, major, minor;
+        ASSERT_TRUE(XTestQueryExtension(m_look, &event_base, &error_base, &major, &minor));
         const std::string stem = ::testing::TempDir() + "dialclock-placement-" + std::to_string(getpid());
         m_stdout = stem + "-stdout.txt";
         m_stderr = stem + "-stderr.txt";
@@ -101,6 +113,43 @@ protected:
         return status;
     }
 
+    // Presses the button at (x, y) on the screen, drags the pointer by
+    // (dx, dy) in steps and releases it there, as a hand would.
+    void drag(unsigned button, int x, int y, int dx, int dy)
+    {
+        XTestFakeMotionEvent(m_look, 0, x, y, CurrentTime);
+        XSync(m_look, False);
+        pause_ms(100);
+        XTestFakeButtonEvent(m_look, button, True, CurrentTime);
+        XSync(m_look, False);
+        // The program answers the press, and a window manager it hands the
+        // move to takes the pointer, before the pointer moves on.
+        pause_ms(300);
+        constexpr int kSteps = 5;
+        for (int i = 1; i <= kSteps; ++i) {
+            XTestFakeMotionEvent(m_look, 0, x + dx * i / kSteps, y + dy * i / kSteps, CurrentTime);
+            XSync(m_look, False);
+            pause_ms(40);
+        }
+        pause_ms(200);
+        XTestFakeButtonEvent(m_look, button, False, CurrentTime);
+        XSync(m_look, False);
+    }
+
+    // How many requests to move the window with the pointer from the
+    // right button's press reached the root window since the last call.
+    int move_requests(Window window)
+    {
+        const Atom moveresize = XInternAtom(m_look, "_NET_WM_MOVERESIZE", False);
+        int count = 0;
+        XEvent event;
+        while (XCheckTypedEvent(m_look, ClientMessage, &event))
+            if (event.xclient.message_type == moveresize && event.xclient.window == window &&
+                event.xclient.data.l[2] == 8 /* move */ && event.xclient.data.l[3] == Button3)
+                ++count;
+        return count;
+    }
+
     std::unique_ptr<test::XServer> m_server;
     Display* m_look = nullptr;
     pid_t m_clock = -1;
@@ -131,6 +180,35 @@ TEST_P(PlacementTest, GeometryPutsTheWindowThere)
         EXPECT_EQ(close_clock(), 0);
         EXPECT_EQ(read_file(m_stderr), "");
     }
+}
+
+TEST_P(PlacementTest, RightDragMovesTheClockAndLeftDragDoesNot)
+{
+    start_clock({"-geometry", "+100+50"});
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(eventually_at(window, 100, 50)) << position_of(window);
+
+    // Every hand starts at the face's centre, so it is never cut out.
+    drag(Button1, 100 + kFace / 2, 50 + kFace / 2, 100, 50);
+    pause_ms(500);
+    EXPECT_TRUE(eventually_at(window, 100, 50)) << "a left drag moves nothing; " << position_of(window);
+
+    // Requests to the window manager reach whoever listens on the root.
+    XSelectInput(m_look, DefaultRootWindow(m_look), SubstructureNotifyMask);
+    drag(Button3, 100 + kFace / 2, 50 + kFace / 2, 100, 50);
+    EXPECT_TRUE(eventually_at(window, 200, 100)) << position_of(window);
+    EXPECT_EQ(move_requests(window), GetParam() == test::WindowManager::openbox ? 1 : 0)
+        << "a window manager that offers it moves the window; without one the program does";
+
+    // The move is over once the button is up: the pointer moves alone.
+    XTestFakeMotionEvent(m_look, 0, 20, 20, CurrentTime);
+    XSync(m_look, False);
+    pause_ms(300);
+    EXPECT_TRUE(eventually_at(window, 200, 100)) << position_of(window);
+
+    EXPECT_EQ(close_clock(), 0);
+    EXPECT_EQ(read_file(m_stderr), "");
 }
 
 TEST_P(PlacementTest, AboveAndBelowAreStatesOfTheWindow)
