@@ -114,26 +114,36 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
 std::string UsageText()
 {
+    // No columns and short lines: on Windows the text is shown in a message
+    // box, in a proportional font and with a narrow width of its own.
     return "Usage: dialclock [OPTION]...\n"
            "An analog clock whose window is its face.\n"
            "\n"
+           "Options:\n"
            "  -geometry +X+Y, --geometry +X+Y\n"
-           "                  put the clock's top-left corner X, Y pixels from the\n"
-           "                  top-left corner of the screen; -X counts from the right\n"
-           "                  edge to the clock's right edge, -Y from the bottom edge\n"
-           "                  (-0-0 is the bottom-right corner); no size can be given\n"
+           "      Put the clock's top-left corner X, Y pixels\n"
+           "      from the screen's top-left corner. -X counts\n"
+           "      from the right edge to the clock's, -Y from\n"
+           "      the bottom edge: -0-0 is the bottom-right\n"
+           "      corner. No size can be given.\n"
            "  -display NAME, --display NAME\n"
-           "                  the X display to show the clock on (X11 only)\n"
-           "      --above     keep the clock above other windows\n"
-           "      --below     keep the clock below other windows, on the desktop\n"
-           "  -h, --help      show this help and exit\n"
-           "      --version   show the version and exit\n"
+           "      The X display to show the clock on (X11).\n"
+           "  --above\n"
+           "      Keep the clock above other windows.\n"
+           "  --below\n"
+           "      Keep the clock below other windows.\n"
+           "  -h, --help\n"
+           "      Show this help and exit.\n"
+           "  --version\n"
+           "      Show the version and exit.\n"
            "\n"
-           "Drag the clock with the right mouse button to move it. It has no close\n"
-           "button: close it as any window (Alt+F4 while it has the focus, or the\n"
+           "Drag the clock with the right mouse button to\n"
+           "move it. It has no close button: close it as any\n"
+           "window (Alt+F4 while it has the focus, or the\n"
            "window list).\n"
            "\n"
-           "Exit status: 0 when closed, 1 when it cannot start, 2 for a bad option.\n";
+           "Exit status: 0 when closed, 1 when it cannot\n"
+           "start, 2 for a bad option.\n";
 }
 
 std::string VersionText()

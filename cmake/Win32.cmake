@@ -48,6 +48,12 @@ if(NOT WIN32)
     target_link_libraries(wine_window_tests PRIVATE dialclock_win32_icon_image PkgConfig::X11 PkgConfig::XEXT
       GTest::gtest_main)
     target_compile_definitions(wine_window_tests PRIVATE DIALCLOCK_FORM_SOURCE="${FORM_SOURCE}")
+    # XTest, to drag the clock with the pointer.
+    find_library(XTST_LIBRARY Xtst)
+    if(NOT XTST_LIBRARY)
+      message(FATAL_ERROR "libXtst not found; install the libxtst-dev package")
+    endif()
+    target_link_libraries(wine_window_tests PRIVATE ${XTST_LIBRARY})
   endif()
   return()
 endif()
@@ -167,6 +173,7 @@ if(DIALCLOCK_TESTS)
     tests/win32/win32_system_test.cpp
     tests/win32/win32_test_main.cpp
     tests/win32/win32_window_test.cpp
+    tests/win32/win32_stacking_test.cpp
     ${DIALCLOCK_RC}
   )
   target_link_libraries(win32_tests PRIVATE win32_test_support dialclock win32 win32_test_controls gtest)

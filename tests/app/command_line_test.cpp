@@ -217,10 +217,10 @@ TEST(UsageTextTest, NamesEveryOptionTheParserAccepts)
     for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "-h,",
                                "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
-    // Each line fits an 80-column terminal.
+    // Each line fits the width of a message box without wrapping.
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);)
-        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_LE(line.size(), 50u) << line;
 }
 
 }  // namespace
