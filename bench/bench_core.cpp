@@ -2,6 +2,7 @@
 // the floor: one pass that reads the face's 1,080,000 bytes once.
 #include "app/Main1.h"
 #include "platform/headless/headless.h"
+#include "platform/test_hooks.h"
 #include "shape/Reg.h"
 #include "support/alloc_counter.h"
 #include "support/floor.h"

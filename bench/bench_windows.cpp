@@ -3,6 +3,7 @@
 // Google Benchmark is not built for Windows here, so a small timing loop of
 // its own measures each path for about a second and prints its mean.
 #include "app/Main1.h"
+#include "platform/test_hooks.h"
 #include "shape/Reg.h"
 
 #include <chrono>

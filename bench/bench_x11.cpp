@@ -10,11 +10,13 @@
 // cycle; the floor (one pass that reads the face's 1,080,000 bytes once)
 // runs in the same process, so each cycle also reads as a multiple of it.
 #include "app/Main1.h"
+#include "platform/test_hooks.h"
 #include "platform/x11/x11_internal.h"
 #include "support/alloc_counter.h"
 #include "support/floor.h"
 #include "support/ratio_reporter.h"
-#include "support/x_server.h"
+#include "support/process_cpu.h"
+#include "x11/x_server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -284,14 +286,15 @@ int main(int argc, char** argv)
 {
     const long rss_at_start = resident_kb();
 
-    bench::XServer server;
-    std::string why;
-    if (!server.start(why)) {
-        std::fprintf(stderr, "bench_x11: %s\n", why.c_str());
+    std::optional<test::XServer> server;
+    try {
+        server.emplace(1280, 1024, test::WindowManager::none);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_x11: %s\n", e.what());
         return 1;
     }
-    setenv("DISPLAY", server.display_name().c_str(), 1);
-    g_session.server_pid = server.pid();
+    setenv("DISPLAY", server->name().c_str(), 1);
+    g_session.server_pid = server->server_pid();
 
     int status = 0;
     try {
@@ -311,8 +314,8 @@ int main(int argc, char** argv)
         XSync(display(), False);
         const long rss_shown = resident_kb();
 
-        std::printf("Private X server %s (pid %d); MIT-SHM %s, SHAPE %s\n", server.display_name().c_str(),
-                    static_cast<int>(server.pid()), x11::connection().has_shm ? "in use" : "absent",
+        std::printf("Private X server %s (pid %d); MIT-SHM %s, SHAPE %s\n", server->name().c_str(),
+                    static_cast<int>(server->server_pid()), x11::connection().has_shm ? "in use" : "absent",
                     x11::connection().has_shape ? "in use" : "absent");
         std::fflush(stdout);
 

@@ -12,6 +12,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=scripts/xvfb.sh
+. "$root/scripts/xvfb.sh"
 readonly root
 readonly duration="${1:-60}"
 readonly clock="${DIALCLOCK:-$root/build-bench/dialclock}"
@@ -112,29 +114,13 @@ alive() {
     kill -0 "$1" 2>/dev/null
 }
 
-# Starts a private Xvfb; sets server_pid and server_display. Xvfb picks a
-# free display number itself and writes it to the file behind -displayfd
-# once it accepts connections.
+# Starts a private Xvfb; sets server_pid and server_display.
 start_server() {
-    local name="$1" number_file="$workdir/$1.display"
-    : >"$number_file"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset 3>"$number_file" >"$workdir/$name.log" 2>&1 &
-    server_pid=$!
+    local name="$1"
+    start_xvfb 1280x1024 "$workdir/$name.log" || exit 1
+    server_pid=$xvfb_pid
+    server_display=$xvfb_display
     started+=("$server_pid")
-    for _ in $(seq 150); do
-        # The number is complete once its newline is there.
-        if (($(wc -l <"$number_file") >= 1)); then
-            server_display=":$(head -n 1 "$number_file")"
-            return 0
-        fi
-        if ! alive "$server_pid"; then
-            break
-        fi
-        sleep 0.1
-    done
-    echo "Xvfb for $name did not start; its output:" >&2
-    cat "$workdir/$name.log" >&2
-    exit 1
 }
 
 start_server clock

@@ -22,14 +22,11 @@ cleanup() {
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s "$display_file" ]] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$display_file")"
-rm -f "$display_file"
+# shellcheck source=scripts/xvfb.sh
+. "$root/scripts/xvfb.sh"
+xvfb_log=$(mktemp)
+start_xvfb 1280x1024 "$xvfb_log" || exit 1
+rm -f "$xvfb_log"
+export DISPLAY=$xvfb_display
 cd "$build"
 /usr/lib/wine/wine64 "$bench"

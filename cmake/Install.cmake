@@ -5,12 +5,7 @@
 include(GNUInstallDirs)
 
 # The icon's pixels come from the form resource through the core's own
-# parser and colour table. The core's picture calls need a backend to link
-# against; the headless one needs no display, which suits a build step.
-add_library(dialclock_icon_image STATIC tools/icon_image.cpp)
-target_include_directories(dialclock_icon_image PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(dialclock_icon_image PUBLIC dialclock headless)
-
+# parser and colour table (dialclock_icon_image), without a backend.
 add_executable(dialclock_icon_export tools/icon_export.cpp)
 target_link_libraries(dialclock_icon_export PRIVATE dialclock_icon_image)
 

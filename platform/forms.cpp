@@ -1,5 +1,7 @@
 #include "platform/forms.h"
 
+#include "platform/icon_pixels.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -69,31 +71,28 @@ TIcon icon_value(const std::string& object, const ResourceProperty& property)
     const ResourceValue& v = property.value;
     if (v.kind != ResourceValue::Kind::StringList || v.list.empty())
         bad_value(object, property);
+    IconPixels pixels;
+    if (DecodeIconPixels(v.list, pixels).kind != IconPixelsFault::Kind::none)
+        bad_value(object, property);
     TIcon icon;
-    icon.Height = static_cast<int>(v.list.size());
-    icon.Width = static_cast<int>(v.list.front().size());
-    icon.Rgba.reserve(static_cast<size_t>(icon.Width) * icon.Height * 4);
-    for (const std::string& row : v.list) {
-        if (static_cast<int>(row.size()) != icon.Width)
-            bad_value(object, property);
-        for (char c : row) {
-            int index;
-            if (c == '.')
-                index = -1;
-            else if (c >= '0' && c <= '9')
-                index = c - '0';
-            else if (c >= 'A' && c <= 'F')
-                index = c - 'A' + 10;
-            else
-                bad_value(object, property);
-            const TColor color = index < 0 ? 0 : kStandardColors[index];
-            icon.Rgba.push_back(static_cast<uint8_t>(color & 0xFF));
-            icon.Rgba.push_back(static_cast<uint8_t>((color >> 8) & 0xFF));
-            icon.Rgba.push_back(static_cast<uint8_t>((color >> 16) & 0xFF));
-            icon.Rgba.push_back(index < 0 ? 0 : 255);
-        }
-    }
+    icon.Width = pixels.width;
+    icon.Height = pixels.height;
+    icon.Rgba = std::move(pixels.rgba);
     return icon;
+}
+
+// Runs an event handler; an exception that leaves it goes to the
+// application's report instead of on up. Returns whether it ran to the end.
+template <class Handler>
+bool report_exceptions(TApplication& application, Handler&& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& e) {
+        application.HandleException(e);
+        return false;
+    }
 }
 
 constexpr std::string_view kBorderStyles[] = {"bsNone",   "bsSingle",     "bsSizeable",
@@ -143,12 +142,10 @@ void TTimer::SetInterval(unsigned interval_ms)
 
 void TTimer::timer_fired() noexcept
 {
-    try {
+    report_exceptions(*Application, [&] {
         if (OnTimer)
             OnTimer(*this);
-    } catch (const std::exception& e) {
-        Application->HandleException(e);
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -180,7 +177,7 @@ HWND TForm::Handle()
         params.client_height = ClientHeight;
         params.frame = BorderStyle == TBorderStyle::bsNone ? WindowFrame::none : WindowFrame::sizeable;
         params.color = static_cast<ColorRef>(Color);
-        if (Icon.Width == 32 && Icon.Height == 32)
+        if (Icon.Width == kIconSize && Icon.Height == kIconSize)
             params.icon_rgba = Icon.Rgba;
         m_handle = CreateFormWindow(params, *this);
         if (!m_handle)
@@ -230,11 +227,7 @@ void TForm::Update()
 
 void TForm::window_message(TMessage& message) noexcept
 {
-    try {
-        Dispatch(message);
-    } catch (const std::exception& e) {
-        Application->HandleException(e);
-    }
+    report_exceptions(*Application, [&] { Dispatch(message); });
 }
 
 void TForm::Dispatch(TMessage& message)
@@ -377,13 +370,8 @@ void TForm::Load()
         apply_form_property(p);
     for (const ResourceObject& child : root.children)
         load_component(child);
-    if (OnCreate) {
-        try {
-            OnCreate(*this);
-        } catch (const std::exception& e) {
-            Application->HandleException(e);
-        }
-    }
+    if (OnCreate)
+        report_exceptions(*Application, [&] { OnCreate(*this); });
 }
 
 void TForm::BeforeDestruction()
@@ -391,13 +379,8 @@ void TForm::BeforeDestruction()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    if (OnDestroy) {
-        try {
-            OnDestroy(*this);
-        } catch (const std::exception& e) {
-            Application->HandleException(e);
-        }
-    }
+    if (OnDestroy)
+        report_exceptions(*Application, [&] { OnDestroy(*this); });
 }
 
 // ---------------------------------------------------------------------------
@@ -422,12 +405,8 @@ int TApplication::Run()
 {
     if (m_failed_start || !MainForm())
         return 1;
-    try {
-        MainForm()->Show();
-    } catch (const std::exception& e) {
-        HandleException(e);
+    if (!report_exceptions(*this, [&] { MainForm()->Show(); }))
         return 1;
-    }
     const int status = RunMessageLoop();
     // Destroy the forms in reverse order of creation, main form last.
     while (!m_forms.empty())

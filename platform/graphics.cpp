@@ -4,25 +4,6 @@
 
 namespace platform {
 
-const TColor kStandardColors[16] = {
-    clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray,
-    clSilver, clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite,
-};
-
-std::optional<TColor> ColorFromIdent(std::string_view ident)
-{
-    static constexpr std::string_view names[16] = {
-        "clBlack", "clMaroon", "clGreen", "clOlive", "clNavy", "clPurple", "clTeal", "clGray",
-        "clSilver", "clRed", "clLime", "clYellow", "clBlue", "clFuchsia", "clAqua", "clWhite",
-    };
-    for (int i = 0; i < 16; ++i)
-        if (names[i] == ident)
-            return kStandardColors[i];
-    return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------
-
 FontSpec TCanvas::font_spec() const
 {
     return FontSpec{Font.Name, Font.Size, Font.Style == TFontStyle::fsBold};
@@ -75,23 +56,17 @@ int TCanvas::TextHeight(std::string_view utf8)
 
 TBitmap::TBitmap() = default;
 
-TBitmap::~TBitmap()
-{
-    if (m_handle)
-        DeleteBitmap(m_handle);
-}
+TBitmap::~TBitmap() = default;
 
 void TBitmap::recreate(int width, int height, PixelFormat format)
 {
-    HBITMAP fresh = nullptr;
+    UniqueBitmap fresh;
     if (width > 0 && height > 0) {
-        fresh = CreateBitmap(width, height, format);
+        fresh.reset(CreateBitmap(width, height, format));
         if (!fresh)
             throw EOutOfResources("Out of system resources");
     }
-    if (m_handle)
-        DeleteBitmap(m_handle);
-    m_handle = fresh;
+    m_handle = std::move(fresh);
     m_width = width;
     m_height = height;
     m_format = format;
@@ -119,7 +94,7 @@ uint8_t* TBitmap::ScanLine(int y)
 {
     if (!m_handle || y < 0 || y >= m_height)
         throw EInvalidGraphicOperation("Scan line index out of range");
-    return BitmapRow(m_handle, y);
+    return BitmapRow(m_handle.get(), y);
 }
 
 const uint8_t* TBitmap::ScanLine(int y) const

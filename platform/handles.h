@@ -16,4 +16,10 @@ struct RegionDeleter {
 
 using UniqueRgn = std::unique_ptr<std::remove_pointer_t<HRGN>, RegionDeleter>;
 
+struct BitmapDeleter {
+    void operator()(HBITMAP bitmap) const { DeleteBitmap(bitmap); }
+};
+
+using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
+
 }  // namespace platform

@@ -92,16 +92,6 @@ bool DeleteObject(HRGN rgn);
 // (so a call with size 0 asks for the size). Returns 0 on failure.
 uint32_t GetRegionData(HRGN rgn, uint32_t size, RGNDATA* data);
 
-// How many regions made by the calls above are alive now, including those
-// a window owns. Leaks and double deletes show here.
-int LiveRegionCount();
-
-// For tests: the nth call from now of the kind (CreateRectRgn and
-// ExtCreateRegion create, CombineRgn combines) fails as when the system runs
-// out of memory; nth 0 disarms.
-enum class RegionCall { create, combine };
-void FailRegionCall(RegionCall call, int nth);
-
 // ---------------------------------------------------------------------------
 // Bitmaps and drawing on them.
 
@@ -185,13 +175,16 @@ protected:
 
 enum class WindowFrame { none, sizeable };
 
+// The side of a window's icon, in pixels.
+constexpr int kIconSize = 32;
+
 struct WindowParams {
     std::string caption;
     int client_width = 0;
     int client_height = 0;
     WindowFrame frame = WindowFrame::sizeable;
     ColorRef color = 0;
-    // The window's 32 x 32 icon as rows of red, green, blue, alpha bytes;
+    // The window's kIconSize x kIconSize icon as rows of red, green, blue, alpha bytes;
     // empty for the system's default.
     std::vector<uint8_t> icon_rgba;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 namespace platform {
 

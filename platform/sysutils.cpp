@@ -1,5 +1,7 @@
 #include "platform/sysutils.h"
 
+#include "platform/test_hooks.h"
+
 #include <cmath>
 
 namespace platform {

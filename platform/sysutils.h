@@ -46,20 +46,4 @@ int DayOfWeekSunday0(TDateTime value);
 void FormatDateTimeTo(std::string& out, std::string_view pattern, TDateTime value);
 std::string FormatDateTime(std::string_view pattern, TDateTime value);
 
-// Makes Now() and Date() read `time` instead of the system clock while the
-// object lives; for tests.
-class FixedClock {
-public:
-    explicit FixedClock(const LocalTime& time);
-    ~FixedClock();
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
-    void set(const LocalTime& time) { m_time = time; }
-    const LocalTime& time() const { return m_time; }
-
-private:
-    LocalTime m_time;
-    FixedClock* m_previous;
-};
-
 }  // namespace platform

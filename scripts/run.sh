@@ -52,27 +52,10 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Xvfb picks a free display itself and writes its number to descriptor 3
-# once it accepts connections; until then the file stays empty.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp \
-  3>"$work_dir/display" 2>"$work_dir/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work_dir/display" ] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "Xvfb stopped before it was ready:" >&2
-    cat "$work_dir/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if ! [ -s "$work_dir/display" ]; then
-  echo "Xvfb did not report a display within 10 seconds:" >&2
-  cat "$work_dir/xvfb.log" >&2
-  exit 1
-fi
-display_number=$(head -n 1 "$work_dir/display")
-export DISPLAY=":$display_number"
+# shellcheck source=scripts/xvfb.sh
+. "$project_dir/scripts/xvfb.sh"
+start_xvfb 1024x768 "$work_dir/xvfb.log" || exit 1
+export DISPLAY=$xvfb_display
 echo "Virtual screen on display $DISPLAY"
 
 # A checked background shows which parts of the window are cut away.

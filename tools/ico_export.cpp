@@ -8,22 +8,20 @@
 // The file holds one 32 x 32 picture in sixteen colours, the form's own
 // palette: a colour table, four bits a pixel, and a one-bit mask that marks
 // the transparent pixels.
-#include "platform/graphics.h"
+#include "platform/colors.h"
+#include "platform/platform.h"
+#include "tools/file_io.h"
 #include "tools/icon_image.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kIconSize = 32;
+constexpr int kIconSize = platform::kIconSize;
 constexpr int kColors = 16;
 constexpr int kBitsPerPixel = 4;
 constexpr std::uint32_t kDirectoryBytes = 6;
@@ -125,35 +123,6 @@ std::vector<std::uint8_t> encode_ico(const std::vector<tools::RgbaRow>& rows)
     return ico;
 }
 
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("cannot read " + path);
-    return text;
-}
-
-// Writes beside the destination and renames over it, so that a build step
-// that fails halfway never leaves a truncated icon that looks up to date.
-void write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw std::runtime_error("cannot write " + temporary);
-        }
-    }
-    std::filesystem::rename(temporary, path);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -164,7 +133,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        write_file_atomically(argv[2], encode_ico(tools::icon_rgba_rows(read_file(argv[1]))));
+        tools::write_file_atomically(argv[2], encode_ico(tools::icon_rgba_rows(tools::read_file(argv[1]))));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s: %s\n", program, argv[1], error.what());
         return 1;

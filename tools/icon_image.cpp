@@ -1,7 +1,7 @@
 #include "tools/icon_image.h"
 
 #include "platform/form_resource.h"
-#include "platform/graphics.h"
+#include "platform/icon_pixels.h"
 
 #include <algorithm>
 #include <array>
@@ -18,20 +18,6 @@ constexpr std::size_t kBytesPerPixel = 4;
 [[noreturn]] void icon_error(const platform::ResourceProperty& property, const std::string& what)
 {
     throw IconError("Form resource, line " + std::to_string(property.line) + ": " + what);
-}
-
-// The palette index a character of Icon.Pixels stands for, or -1 for '.',
-// the transparent pixel.
-int palette_index(char c, const platform::ResourceProperty& property)
-{
-    if (c == '.')
-        return -1;
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    icon_error(property, std::string("character '") + c + "' in " + std::string(kIconProperty) +
-                             " is neither '.' nor one of '0' to 'F'");
 }
 
 constexpr std::array<std::uint32_t, 256> make_crc_table()
@@ -117,25 +103,20 @@ std::vector<RgbaRow> icon_rgba_rows(std::string_view form_text)
         value.list.front().empty())
         icon_error(*property, std::string(kIconProperty) + " is not a list of rows of pixels");
 
-    const std::size_t width = value.list.front().size();
+    platform::IconPixels pixels;
+    const platform::IconPixelsFault fault = platform::DecodeIconPixels(value.list, pixels);
+    if (fault.kind == platform::IconPixelsFault::Kind::ragged)
+        icon_error(*property, "the rows of " + std::string(kIconProperty) + " differ in length");
+    if (fault.kind == platform::IconPixelsFault::Kind::bad_character)
+        icon_error(*property, std::string("character '") + fault.character + "' in " + std::string(kIconProperty) +
+                                  " is neither '.' nor one of '0' to 'F'");
+
+    const std::size_t row_bytes = static_cast<std::size_t>(pixels.width) * kBytesPerPixel;
     std::vector<RgbaRow> rows;
-    rows.reserve(value.list.size());
-    for (const std::string& text : value.list) {
-        if (text.size() != width)
-            icon_error(*property, "the rows of " + std::string(kIconProperty) + " differ in length");
-        RgbaRow row;
-        row.reserve(width * kBytesPerPixel);
-        for (char c : text) {
-            const int index = palette_index(c, *property);
-            // A standard colour is written 0x00BBGGRR, red in the low byte.
-            const platform::TColor color = index < 0 ? 0 : platform::kStandardColors[index];
-            row.push_back(static_cast<std::uint8_t>(color & 0xFF));
-            row.push_back(static_cast<std::uint8_t>((color >> 8) & 0xFF));
-            row.push_back(static_cast<std::uint8_t>((color >> 16) & 0xFF));
-            row.push_back(index < 0 ? 0 : 255);
-        }
-        rows.push_back(std::move(row));
-    }
+    rows.reserve(static_cast<std::size_t>(pixels.height));
+    for (std::size_t at = 0; at < pixels.rgba.size(); at += row_bytes)
+        rows.emplace_back(pixels.rgba.begin() + static_cast<std::ptrdiff_t>(at),
+                          pixels.rgba.begin() + static_cast<std::ptrdiff_t>(at + row_bytes));
     return rows;
 }
 

@@ -1,6 +1,6 @@
 // The form's icon as rows of pixels, and those rows as a PNG file. The rows
 // are kept apart from any one file format because the same picture is
-// written as a PNG for the desktop and, later, as an icon file on Windows.
+// written as a PNG for the desktop and as an icon file for Windows.
 #pragma once
 
 #include <cstddef>

@@ -15,7 +15,7 @@ struct WindowRecord {
     WindowParams params;
     bool visible = false;
     int x = 0, y = 0;           // screen position of the client area
-    HRGN region = nullptr;      // the outline last given by SetWindowRgn, owned
+    HRGN region = nullptr;      // the outline last given by SetWindowRgn; the window owns it
     int region_changes = 0;     // successful SetWindowRgn calls
     int invalidations = 0;
     int erases = 0;             // background fills in WM_ERASEBKGND

@@ -1,5 +1,6 @@
 // Windows, timers, the message loop and the error report without a display.
 #include "platform/headless/headless.h"
+#include "platform/handles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 
 struct platform::WindowObject {
     headless::WindowRecord record;
+    UniqueRgn outline;  // the region record.region names
     WindowSink* sink = nullptr;
     bool invalid = false;
     bool in_paint = false;
@@ -74,8 +76,6 @@ void DestroyFormWindow(HWND window)
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& w) { return w.get() == window; });
     if (it == list.end())
         return;
-    if ((*it)->record.region)
-        DeleteObject((*it)->record.region);
     list.erase(it);
 }
 
@@ -157,8 +157,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
         state().fail_next_set_window_rgn = false;
         return 0;
     }
-    if (window->record.region)
-        DeleteObject(window->record.region);
+    window->outline.reset(region);
     window->record.region = region;
     ++window->record.region_changes;
     if (redraw)

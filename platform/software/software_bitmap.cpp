@@ -1,5 +1,7 @@
 #include "platform/software/software_bitmap.h"
 
+#include "platform/call_checks.h"
+
 #include <cstring>
 #include <new>
 
@@ -17,12 +19,10 @@ uint8_t palette_index_332(ColorRef color)
 
 HBITMAP CreateBitmap(int width, int height, PixelFormat format)
 {
-    if (width < 0 || height < 0)
+    const int64_t bytes = bitmap_bytes(width, height, format);
+    if (bytes < 0)
         return nullptr;
     const int64_t stride = bitmap_stride(width, format);
-    const int64_t bytes = stride * height;
-    if (stride > INT32_MAX || bytes > INT32_MAX)
-        return nullptr;
     auto bitmap = std::unique_ptr<BitmapObject>(new (std::nothrow) BitmapObject);
     if (!bitmap)
         return nullptr;

@@ -27,17 +27,4 @@ namespace platform::software {
 // Fills pixels x0 .. x1 - 1 of row y. The span must lie inside the bitmap.
 void fill_span(BitmapObject& bitmap, int y, int x0, int x1, ColorRef color);
 
-// Fills the part of the span that lies inside the bitmap; nothing when none does.
-inline void fill_span_clipped(BitmapObject& bitmap, int y, int x0, int x1, ColorRef color)
-{
-    if (y < 0 || y >= bitmap.height)
-        return;
-    if (x0 < 0)
-        x0 = 0;
-    if (x1 > bitmap.width)
-        x1 = bitmap.width;
-    if (x0 < x1)
-        fill_span(bitmap, y, x0, x1, color);
-}
-
 }  // namespace platform::software

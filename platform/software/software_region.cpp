@@ -5,6 +5,7 @@
 // overlapping, with vertically adjacent bands of the same spans merged. GDI
 // regions keep the same form, so the data read back matches what GDI gives.
 #include "platform/platform.h"
+#include "platform/call_checks.h"
 #include "platform/region_audit.h"
 
 #include <pixman.h>
@@ -63,7 +64,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode)
 {
-    if (!dst || !a || (mode == RGN_OR && !b) || (mode != RGN_OR && mode != RGN_COPY))
+    if (!is_valid_combination(dst, a, b, mode))
         return ERROR;
     if (g_audit.combination_fails())
         return ERROR;

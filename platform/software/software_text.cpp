@@ -2,6 +2,7 @@
 // their glyphs as one-bit bitmaps, and a cache that lives as long as the
 // process keeps both, so that drawing a string the second time only reads
 // memory this file already holds.
+#include "platform/font_key.h"
 #include "platform/platform.h"
 #include "platform/software/software_bitmap.h"
 
@@ -174,34 +175,6 @@ struct SizedFace {
 // the characters it was found for.
 using FaceKey = std::tuple<std::string, int, int, bool>;  // path, index, points, bold
 
-// A font as a FontSpec names it.
-struct FontKey {
-    std::string family;  // as asked for; empty for the default
-    int size_points = 0;
-    bool bold = false;
-};
-
-// Orders fonts and compares a FontSpec with them without copying its name, so
-// that finding a font that is already open allocates nothing.
-struct FontKeyLess {
-    using is_transparent = void;
-
-    static std::tuple<std::string_view, int, bool> fields(const FontKey& key)
-    {
-        return {key.family, key.size_points, key.bold};
-    }
-    static std::tuple<std::string_view, int, bool> fields(const FontSpec& request)
-    {
-        return {request.name, request.size_points, request.bold};
-    }
-
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const
-    {
-        return fields(a) < fields(b);
-    }
-};
-
 // The face fontconfig picked for a font, its line in whole pixels, and
 // every glyph drawn with the font so far, whichever face each came from.
 struct Font {
@@ -370,8 +343,7 @@ public:
         const FT_Size_Metrics& metrics = face->face->size->metrics;
         font.ascender = static_cast<int>(ceil_pixels(metrics.ascender));
         font.height = font.ascender - static_cast<int>(floor_pixels(metrics.descender));
-        FontKey key{std::string(request.name), request.size_points, request.bold};
-        return *m_fonts.emplace(std::move(key), std::move(font)).first;
+        return *m_fonts.emplace(FontKey(request), std::move(font)).first;
     }
 
     // The glyph of a code point in the font, rendered on first use.
@@ -395,7 +367,7 @@ private:
         if (const FT_UInt index = FT_Get_Char_Index(font.primary->face.get(), code_point))
             return {font.primary, index};
         const FontKey& key = entry.first;
-        const FontSpec request{key.family, key.size_points, key.bold};
+        const FontSpec request = key.request();
         if (const std::optional<FontFile> file = match_font(request, code_point))
             if (const SizedFace* face = open_face(*file, key.size_points, key.bold))
                 if (const FT_UInt index = FT_Get_Char_Index(face->face.get(), code_point))

@@ -1,4 +1,5 @@
 // Bitmaps as DIB sections, filled and drawn on by GDI.
+#include "platform/call_checks.h"
 #include "platform/win32/win32_internal.h"
 
 #include <cstring>
@@ -65,12 +66,10 @@ int win32::cached_pen_count()
 
 HBITMAP CreateBitmap(int width, int height, PixelFormat format)
 {
-    if (width < 0 || height < 0)
+    const int64_t bytes = bitmap_bytes(width, height, format);
+    if (bytes < 0)
         return nullptr;
     const int64_t stride = bitmap_stride(width, format);
-    const int64_t bytes = stride * height;
-    if (stride > INT32_MAX || bytes > INT32_MAX)
-        return nullptr;
     std::unique_ptr<BitmapObject> bitmap(new (std::nothrow) BitmapObject);
     if (!bitmap)
         return nullptr;

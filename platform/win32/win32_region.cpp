@@ -2,6 +2,7 @@
 // test can arm.
 
 // The portable header comes before <windows.h>, whose macros share its names.
+#include "platform/call_checks.h"
 #include "platform/region_audit.h"
 #include "platform/win32/win32_internal.h"
 
@@ -92,7 +93,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode)
 {
     // GDI accepts more modes; the platform offers these two.
-    if (!dst || !a || (mode == RGN_OR && !b) || (mode != RGN_OR && mode != RGN_COPY))
+    if (!is_valid_combination(dst, a, b, mode))
         return ERROR;
     if (g_audit.combination_fails())
         return ERROR;

@@ -1,6 +1,7 @@
 // Text through GDI fonts, drawn without anti-aliasing: a blended edge pixel
 // would be neither the text's colour nor the background's, and on the
 // clock's face it would become a pale halo in the window's outline.
+#include "platform/font_key.h"
 #include "platform/win32/win32_internal.h"
 
 #include <algorithm>
@@ -20,33 +21,6 @@ constexpr int kPointsPerInch = 72;
 // Fonts are kept for reuse, as pens are; past kMaxFonts the cache starts
 // over, which is safe because no cached font stays selected.
 constexpr std::size_t kMaxFonts = 16;
-
-struct FontKey {
-    std::string name;  // as asked for; empty for the default face
-    int size_points = 0;
-    bool bold = false;
-};
-
-// Orders fonts and compares a FontSpec with them without copying its name,
-// so that finding a font already made allocates nothing.
-struct FontKeyLess {
-    using is_transparent = void;
-
-    static std::tuple<std::string_view, int, bool> fields(const FontKey& key)
-    {
-        return {key.name, key.size_points, key.bold};
-    }
-    static std::tuple<std::string_view, int, bool> fields(const FontSpec& request)
-    {
-        return {request.name, request.size_points, request.bold};
-    }
-
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const
-    {
-        return fields(a) < fields(b);
-    }
-};
 
 struct Font {
     win32::UniqueFont handle;
@@ -108,8 +82,7 @@ const Font& cached_font(const FontSpec& request)
     Font font = make_font(request);
     if (fonts.size() >= kMaxFonts)
         fonts.clear();
-    return fonts.emplace(FontKey{std::string(request.name), request.size_points, request.bold}, std::move(font))
-        .first->second;
+    return fonts.emplace(FontKey(request), std::move(font)).first->second;
 }
 
 // The text in UTF-16, in storage kept from call to call, so that drawing

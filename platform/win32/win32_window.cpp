@@ -27,7 +27,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"DialclockForm";
 // The icon the program's resources carry under this number, for the class.
 constexpr WORD kProgramIconId = 1;
-constexpr int kIconSize = 32;
 
 // What the backend keeps for each window it made.
 struct WindowState {
@@ -307,7 +306,7 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
     if (!hwnd)
         return nullptr;
     w->hwnd = hwnd;
-    if (params.icon_rgba.size() == static_cast<std::size_t>(win32::kIconSize * win32::kIconSize * 4)) {
+    if (params.icon_rgba.size() == static_cast<std::size_t>(kIconSize * kIconSize * 4)) {
         w->icon = win32::make_icon(params.icon_rgba);
         // Without its own icon the window shows the class's; that is all a
         // failure here costs.

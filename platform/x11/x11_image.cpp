@@ -28,6 +28,42 @@ int shift_of(unsigned long mask)
 
 }  // namespace
 
+bool SharedSegment::create(size_t bytes)
+{
+    reset();
+    Connection& c = connection();
+    m_info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m_info.shmid < 0)
+        return false;
+    void* address = shmat(m_info.shmid, nullptr, 0);
+    m_info.shmaddr = address == reinterpret_cast<void*>(-1) ? nullptr : static_cast<char*>(address);
+    m_info.readOnly = True;
+    // Attaching fails late (a remote server, say), so wait and see.
+    m_attached = m_info.shmaddr && succeeds([&] { XShmAttach(c.display, &m_info); });
+    // Marked for removal now, it goes once both sides detach, even if the
+    // program dies.
+    shmctl(m_info.shmid, IPC_RMID, nullptr);
+    if (!m_attached) {
+        reset();
+        return false;
+    }
+    return true;
+}
+
+void SharedSegment::reset()
+{
+    if (m_attached) {
+        Connection& c = connection();
+        XShmDetach(c.display, &m_info);
+        XSync(c.display, False);
+        m_attached = false;
+    }
+    if (m_info.shmaddr) {
+        shmdt(m_info.shmaddr);
+        m_info.shmaddr = nullptr;
+    }
+}
+
 ServerImage::~ServerImage()
 {
     release();
@@ -35,20 +71,9 @@ ServerImage::~ServerImage()
 
 void ServerImage::release()
 {
-    Connection& c = connection();
-    if (!m_image)
-        return;
-    if (m_shared) {
-        XShmDetach(c.display, &m_shm);
-        XSync(c.display, False);
-        m_image->data = nullptr;
-        XDestroyImage(m_image);
-        shmdt(m_shm.shmaddr);
-    } else {
-        m_image->data = nullptr;  // ours, freed with m_own_pixels
-        XDestroyImage(m_image);
-    }
-    m_image = nullptr;
+    // The server lets go of the segment before its description goes.
+    m_shm.reset();
+    m_image.reset();
     m_own_pixels.reset();
     m_shared = false;
     m_in_flight = false;
@@ -62,46 +87,24 @@ bool ServerImage::ensure(int width, int height)
     Connection& c = connection();
 
     if (c.has_shm) {
-        XImage* image = XShmCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, nullptr,
-                                        &m_shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
-        if (image) {
-            m_shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
-            if (m_shm.shmid >= 0) {
-                m_shm.shmaddr = image->data = static_cast<char*>(shmat(m_shm.shmid, nullptr, 0));
-                m_shm.readOnly = True;
-                // Attaching fails late (a remote server, say), so wait and see.
-                const bool attached = m_shm.shmaddr != reinterpret_cast<char*>(-1) &&
-                                      succeeds([&] { XShmAttach(c.display, &m_shm); });
-                // Marked for removal now, it goes once both sides detach,
-                // even if the program dies.
-                shmctl(m_shm.shmid, IPC_RMID, nullptr);
-                if (attached) {
-                    m_image = image;
-                    m_shared = true;
-                } else {
-                    if (m_shm.shmaddr != reinterpret_cast<char*>(-1))
-                        shmdt(m_shm.shmaddr);
-                    image->data = nullptr;
-                    XDestroyImage(image);
-                }
-            } else {
-                image->data = nullptr;
-                XDestroyImage(image);
-            }
+        UniqueXImage image(XShmCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, nullptr,
+                                           m_shm.info(), static_cast<unsigned>(width), static_cast<unsigned>(height)));
+        if (image && m_shm.create(static_cast<size_t>(image->bytes_per_line) * height)) {
+            image->data = m_shm.data();
+            m_image = std::move(image);
+            m_shared = true;
         }
     }
     if (!m_image) {
-        m_image = XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, nullptr,
-                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-        if (!m_image)
+        UniqueXImage image(XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, nullptr,
+                                        static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0));
+        if (!image)
             return false;
-        m_own_pixels.reset(new (std::nothrow) char[static_cast<size_t>(m_image->bytes_per_line) * height]());
-        if (!m_own_pixels) {
-            XDestroyImage(m_image);
-            m_image = nullptr;
+        m_own_pixels.reset(new (std::nothrow) char[static_cast<size_t>(image->bytes_per_line) * height]());
+        if (!m_own_pixels)
             return false;
-        }
-        m_image->data = m_own_pixels.get();
+        image->data = m_own_pixels.get();
+        m_image = std::move(image);
     }
     m_red_shift = shift_of(m_image->red_mask);
     m_green_shift = shift_of(m_image->green_mask);
@@ -147,7 +150,7 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
             const unsigned long max = mask >> shift;
             return ((value * max / 255) << shift) & mask;
         };
-        XPutPixel(m_image, x, y,
+        XPutPixel(m_image.get(), x, y,
                   place(red, m_image->red_mask, m_red_shift) | place(green, m_image->green_mask, m_green_shift) |
                       place(blue, m_image->blue_mask, m_blue_shift));
     }
@@ -176,10 +179,10 @@ void ServerImage::put(::Drawable target, GC gc, int x, int y, BitmapObject& bitm
     }
     const unsigned w = static_cast<unsigned>(bitmap.width), h = static_cast<unsigned>(bitmap.height);
     if (m_shared) {
-        XShmPutImage(c.display, target, gc, m_image, 0, 0, x, y, w, h, True);
+        XShmPutImage(c.display, target, gc, m_image.get(), 0, 0, x, y, w, h, True);
         m_in_flight = true;
     } else {
-        XPutImage(c.display, target, gc, m_image, 0, 0, x, y, w, h);
+        XPutImage(c.display, target, gc, m_image.get(), 0, 0, x, y, w, h);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace platform::x11 {
@@ -51,6 +52,47 @@ Connection& connection();
 // memory.
 bool succeeds(const std::function<void()>& calls);
 
+// The one owner of a graphics context.
+struct GcDeleter {
+    void operator()(GC gc) const { XFreeGC(connection().display, gc); }
+};
+using UniqueGc = std::unique_ptr<std::remove_pointer_t<GC>, GcDeleter>;
+
+// The one owner of an XImage's description. Its pixels belong to someone
+// else (our buffer or a shared segment), so they are let go of first.
+struct XImageDeleter {
+    void operator()(XImage* image) const
+    {
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+};
+using UniqueXImage = std::unique_ptr<XImage, XImageDeleter>;
+
+// The one owner of a shared-memory segment: mapped into this process and
+// attached to the server, both undone on reset, the server's side first.
+class SharedSegment {
+public:
+    SharedSegment() = default;
+    ~SharedSegment() { reset(); }
+    SharedSegment(const SharedSegment&) = delete;
+    SharedSegment& operator=(const SharedSegment&) = delete;
+
+    // Makes a segment of `bytes`, maps it and attaches it to the server,
+    // read-only there. False, with nothing left behind, when a step fails.
+    bool create(size_t bytes);
+    void reset();
+
+    // The description the MIT-SHM calls take; its address stays the same
+    // for the owner's life, as an image made for it keeps it.
+    XShmSegmentInfo* info() { return &m_info; }
+    char* data() const { return m_info.shmaddr; }
+
+private:
+    XShmSegmentInfo m_info{};
+    bool m_attached = false;
+};
+
 // A picture in the server's pixel format, which paints are copied from. It
 // lives in memory shared with the server when the server offers MIT-SHM and
 // is local, else in ours, sent over the connection.
@@ -72,8 +114,8 @@ private:
     void release();
     void convert_span(BitmapObject& bitmap, int y, int x0, int x1);
 
-    XImage* m_image = nullptr;
-    XShmSegmentInfo m_shm{};
+    SharedSegment m_shm;
+    UniqueXImage m_image;
     bool m_shared = false;
     bool m_in_flight = false;  // the server may still be reading the shared memory
     std::unique_ptr<char[]> m_own_pixels;

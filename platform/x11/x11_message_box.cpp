@@ -18,7 +18,6 @@ namespace {
 using x11::connection;
 
 constexpr int kMargin = 16;
-constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 constexpr int kMaxTextWidth = 520;

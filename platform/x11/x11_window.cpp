@@ -1,5 +1,7 @@
 // Top-level windows on X11: frameless, kept off the taskbar, shaped by the
 // SHAPE extension, painted from the back buffer.
+#include "platform/handles.h"
+#include "platform/region_rects.h"
 #include "platform/x11/x11_internal.h"
 
 #include <X11/Xatom.h>
@@ -17,13 +19,13 @@ struct WindowObject final : x11::EventTarget {
     ::Window xid = 0;
     WindowSink* sink = nullptr;
     WindowParams params;
-    GC gc = nullptr;
+    x11::UniqueGc gc;
     bool visible = false;
     bool dirty = false;
     bool in_paint = false;
     int x = 0, y = 0;
-    HRGN region = nullptr;  // the outline, owned once SetWindowRgn accepted it
-    bool shaped = false;    // the server has the outline as the window's shape
+    UniqueRgn region;     // the outline, owned once SetWindowRgn accepted it
+    bool shaped = false;  // the server has the outline as the window's shape
     std::vector<RECT> spans;             // the outline's rectangles, for paints
     std::vector<uint8_t> region_data;    // reused for reading the outline
     std::vector<XRectangle> rectangles;  // reused for sending it
@@ -88,10 +90,10 @@ void set_size_hints(WindowObject& w, bool with_position)
 void set_icon(WindowObject& w)
 {
     const std::vector<uint8_t>& rgba = w.params.icon_rgba;
-    if (rgba.size() != 32 * 32 * 4)
+    if (rgba.size() != static_cast<size_t>(kIconSize * kIconSize * 4))
         return;
     // Width, height, then one ARGB pixel per long, as the property wants.
-    std::vector<unsigned long> data{32, 32};
+    std::vector<unsigned long> data{kIconSize, kIconSize};
     for (size_t i = 0; i < rgba.size(); i += 4)
         data.push_back(static_cast<unsigned long>(rgba[i + 3]) << 24 | static_cast<unsigned long>(rgba[i]) << 16 |
                        static_cast<unsigned long>(rgba[i + 1]) << 8 | rgba[i + 2]);
@@ -280,7 +282,7 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
                            CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
     if (!w->xid)
         return nullptr;
-    w->gc = XCreateGC(c.display, w->xid, 0, nullptr);
+    w->gc.reset(XCreateGC(c.display, w->xid, 0, nullptr));
 
     // Name, machine, class, focus and size, as the window manager reads them.
     XTextProperty name{};
@@ -329,11 +331,9 @@ void DestroyFormWindow(HWND window)
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     x11::remove_event_target(window->xid);
     std::unique_ptr<WindowObject> w(window);
-    XFreeGC(c.display, w->gc);
+    w->gc.reset();
     XDestroyWindow(c.display, w->xid);
     XFlush(c.display);
-    if (w->region)
-        DeleteObject(w->region);
 }
 
 bool ShowWindow(HWND window, int command)
@@ -444,14 +444,14 @@ void UpdateWindow(HWND window)
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 {
     window->last_paint_serial = NextRequest(connection().display);
-    window->image.put(window->xid, window->gc, x, y, *bitmap, window->shaped ? &window->spans : nullptr);
+    window->image.put(window->xid, window->gc.get(), x, y, *bitmap, window->shaped ? &window->spans : nullptr);
 }
 
 void PaintBackground(HWND window, ColorRef color)
 {
     x11::Connection& c = connection();
-    XSetForeground(c.display, window->gc, pixel_of(color));
-    XFillRectangle(c.display, window->xid, window->gc, 0, 0, static_cast<unsigned>(window->params.client_width),
+    XSetForeground(c.display, window->gc.get(), pixel_of(color));
+    XFillRectangle(c.display, window->xid, window->gc.get(), 0, 0, static_cast<unsigned>(window->params.client_width),
                    static_cast<unsigned>(window->params.client_height));
 }
 
@@ -459,17 +459,8 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
 {
     x11::Connection& c = connection();
     window->spans.clear();
-    if (region) {
-        const uint32_t size = GetRegionData(region, 0, nullptr);
-        if (size == 0)
-            return 0;
-        window->region_data.resize(size);
-        auto* data = reinterpret_cast<RGNDATA*>(window->region_data.data());
-        if (GetRegionData(region, size, data) != size)
-            return 0;
-        const RECT* rects = reinterpret_cast<const RECT*>(window->region_data.data() + sizeof(RGNDATAHEADER));
-        window->spans.assign(rects, rects + data->rdh.nCount);
-    }
+    if (region && !read_region_rects(region, window->region_data, window->spans))
+        return 0;
     if (c.has_shape) {
         if (region) {
             // The outline's rectangles are y-x-banded already, as the
@@ -489,9 +480,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
         XShapeCombineShape(c.display, window->xid, ShapeInput, 0, 0, window->xid, ShapeBounding, ShapeSet);
         window->shaped = region != nullptr;
     }
-    if (window->region)
-        DeleteObject(window->region);
-    window->region = region;
+    window->region.reset(region);
     if (redraw)
         window->dirty = true;
     return 1;

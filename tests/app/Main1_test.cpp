@@ -1,5 +1,6 @@
 // The dial's geometry and the face DrawFace draws.
 #include "app/Main1.h"
+#include "platform/test_hooks.h"
 
 #include "support/test_support.h"
 
@@ -162,20 +163,59 @@ TEST_F(DrawFaceTest, TwelveOClockHasAGapBetweenTwoMarks)
         EXPECT_EQ(test::pixel(face, 300, y), clWhite) << "no tick at twelve, y " << y;
 }
 
+// The hands at three o'clock, where the backends end their strokes
+// differently: the software canvas draws a pixel whose centre lies exactly
+// width / 2 from a stroke; GDI draws a stroke exactly `width` pixels across,
+// and puts the odd pixel of an even width above or left of the centre line.
 TEST_F(DrawFaceTest, HandsAtThreeOClock)
 {
+    enum class Expect { navy, not_navy, white };
+    struct Case {
+        const char* what;
+        int x, y;
+        Expect expect;
+    };
+    // The hour hand, 12 wide, ends at (480, 300); its round end covers six
+    // more pixels on the software canvas, five on GDI. The minute hand, 6
+    // wide, runs up x = 300 under the second hand, which is narrower; beside
+    // it are the twelve o'clock marks. The software canvas covers three
+    // pixels either side of its centre line, GDI three left and two right.
+    static const Case software[] = {
+        {"hour hand's end", 480, 300, Expect::navy},
+        {"its round cap", 486, 300, Expect::navy},
+        {"beyond the cap", 487, 300, Expect::white},
+        {"minute hand's right edge", 303, 35, Expect::navy},
+        {"minute hand's left edge", 297, 35, Expect::navy},
+        {"right of the minute hand", 304, 35, Expect::not_navy},
+        {"left of the minute hand", 296, 35, Expect::not_navy},
+    };
+    static const Case gdi[] = {
+        {"hour hand's end", 480, 300, Expect::navy},
+        {"its round cap", 485, 300, Expect::navy},
+        {"beyond the cap", 486, 300, Expect::not_navy},
+        {"minute hand's left edge", 297, 35, Expect::navy},
+        {"minute hand's right edge", 302, 35, Expect::navy},
+        {"left of the minute hand", 296, 35, Expect::not_navy},
+        {"right of the minute hand", 303, 35, Expect::not_navy},
+    };
     const TBitmap& face = draw_at(3, 0, 0, 0);
-    EXPECT_EQ(test::pixel(face, 480, 300), clNavy) << "hour hand's end";
-    EXPECT_EQ(test::pixel(face, 486, 300), clNavy) << "its round cap";
-    EXPECT_EQ(test::pixel(face, 487, 300), clWhite);
+    for (const Case& c : test::backend() == test::Backend::gdi ? gdi : software) {
+        const TColor seen = test::pixel(face, c.x, c.y);
+        const testing::Message where = testing::Message() << c.what << " (" << c.x << ", " << c.y << ")";
+        switch (c.expect) {
+        case Expect::navy:
+            EXPECT_EQ(seen, clNavy) << where;
+            break;
+        case Expect::not_navy:
+            EXPECT_NE(seen, clNavy) << where;
+            break;
+        case Expect::white:
+            EXPECT_EQ(seen, clWhite) << where;
+            break;
+        }
+    }
     EXPECT_EQ(test::pixel(face, 300, 15), clBlue) << "second hand's end";
     EXPECT_EQ(test::pixel(face, 300, 13), clWhite);
-    // The minute hand lies under the second hand but is wider; beside it
-    // are the twelve o'clock marks.
-    EXPECT_EQ(test::pixel(face, 303, 35), clNavy);
-    EXPECT_EQ(test::pixel(face, 297, 35), clNavy);
-    EXPECT_NE(test::pixel(face, 304, 35), clNavy);
-    EXPECT_NE(test::pixel(face, 296, 35), clNavy);
 }
 
 TEST_F(DrawFaceTest, RepaintsEveryPixelInTheFaceColoursOnly)
@@ -192,20 +232,36 @@ TEST_F(DrawFaceTest, RepaintsEveryPixelInTheFaceColoursOnly)
     EXPECT_EQ(seen, allowed) << "no earlier pixel survives, and no blended colour appears";
 }
 
+// The date line in each locale the tests know, as each backend spells it:
+// the C library writes Hungarian dates with hyphens, Windows with full stops
+// and spaces; Japanese is checked on Windows only (null: not checked).
+// Windows cannot switch a running program's locale, so there only the
+// locale the test was started in is checked, and the test is run once per
+// locale.
 TEST_F(DrawFaceTest, DateLineInTheUsersLocale)
 {
     const struct {
         const char* locale;
-        const char* text;
+        const char* software_text;
+        const char* gdi_text;
     } cases[] = {
-        {"en_US.UTF-8", "2026/12/15 Tuesday"},
-        {"de_DE.UTF-8", "2026.12.15 Dienstag"},
-        {"hu_HU.UTF-8", "2026-12-15 kedd"},
+        {"en_US.UTF-8", "2026/12/15 Tuesday", "2026/12/15 Tuesday"},
+        {"de_DE.UTF-8", "2026.12.15 Dienstag", "2026.12.15 Dienstag"},
+        {"hu_HU.UTF-8", "2026-12-15 kedd", "2026. 12. 15 kedd"},
+        {"ja_JP.UTF-8", nullptr, "2026/12/15 \xE7\x81\xAB\xE6\x9B\x9C\xE6\x97\xA5"},
     };
+    const bool gdi = test::backend() == test::Backend::gdi;
+    int checked = 0;
     for (const auto& c : cases) {
+        const char* const text = gdi ? c.gdi_text : c.software_text;
+        if (!text)
+            continue;
         SCOPED_TRACE(c.locale);
         test::ScopedLocale locale(c.locale);
+        if (gdi && !locale.ok())
+            continue;
         ASSERT_TRUE(locale.ok());
+        ++checked;
         const TBitmap& face = draw_at(1, 47, 16, 667);
 
         // The same text drawn alone, as the face should show it.
@@ -219,8 +275,8 @@ TEST_F(DrawFaceTest, DateLineInTheUsersLocale)
         canvas.Font.Size = 20;
         canvas.Font.Color = clFuchsia;
         canvas.Font.Style = fsBold;
-        canvas.TextOut(160, 400, c.text);
-        const int cx = canvas.TextWidth(c.text), cy = canvas.TextHeight(c.text);
+        canvas.TextOut(160, 400, text);
+        const int cx = canvas.TextWidth(text), cy = canvas.TextHeight(text);
         ASSERT_GT(cx, 100);
         ASSERT_GT(cy, 20);
 
@@ -238,4 +294,6 @@ TEST_F(DrawFaceTest, DateLineInTheUsersLocale)
         for (int y = 390; y < 440; ++y)
             ASSERT_NE(test::pixel(face, 159, y), clFuchsia) << y;
     }
+    if (checked == 0)
+        GTEST_SKIP() << "no expectations for the locale the test was started in";
 }

@@ -3,6 +3,7 @@
 #include "app/Main1.h"
 #include "app/command_line.h"
 #include "platform/headless/headless.h"
+#include "platform/test_hooks.h"
 
 #include "support/test_support.h"
 

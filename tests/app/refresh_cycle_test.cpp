@@ -1,6 +1,7 @@
 // The clock window on the headless backend: creation, ticks, failures, soak.
 #include "app/Main1.h"
 #include "platform/headless/headless.h"
+#include "platform/test_hooks.h"
 
 #include "support/test_support.h"
 

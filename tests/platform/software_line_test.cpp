@@ -1,4 +1,6 @@
-// Filling and lines on the software canvas.
+// Lines from far away and rows on the software canvas; fills, pixel
+// layouts and lines against their definition are in canvas_test.cpp, which
+// every backend runs.
 #include "platform/graphics.h"
 #include "platform/platform.h"
 
@@ -6,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 using namespace platform;
 
@@ -22,57 +23,7 @@ TBitmap& white(TBitmap& bitmap, int width, int height)
     return bitmap;
 }
 
-// The definition of a wide line, worked out independently: the centre of
-// pixel p is within w / 2 of the segment a-b. Exact in integers.
-bool on_line(int64_t px, int64_t py, int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t w)
-{
-    const int64_t dx = bx - ax, dy = by - ay;
-    const int64_t len2 = dx * dx + dy * dy;
-    const int64_t t = (px - ax) * dx + (py - ay) * dy;
-    int64_t num, den;  // squared distance = num / den
-    if (len2 == 0 || t <= 0) {
-        num = (px - ax) * (px - ax) + (py - ay) * (py - ay);
-        den = 1;
-    } else if (t >= len2) {
-        num = (px - bx) * (px - bx) + (py - by) * (py - by);
-        den = 1;
-    } else {
-        const int64_t cross = (px - ax) * dy - (py - ay) * dx;
-        num = cross * cross;
-        den = len2;
-    }
-    return 4 * num <= w * w * den;
-}
-
 }  // namespace
-
-TEST(SoftwareLine, MatchesTheDefinitionEverywhereIncludingClippedEnds)
-{
-    std::mt19937 random(7);
-    TBitmap bitmap;
-    for (int trial = 0; trial < 300; ++trial) {
-        white(bitmap, 40, 30);
-        // End points up to 20 pixels beyond every edge, so lines are clipped.
-        const int ax = static_cast<int>(random() % 80) - 20, ay = static_cast<int>(random() % 70) - 20;
-        const int bx = trial % 10 == 0 ? ax : static_cast<int>(random() % 80) - 20;
-        const int by = trial % 10 == 0 ? ay : static_cast<int>(random() % 70) - 20;
-        const int w = 1 + static_cast<int>(random() % 12);
-        TCanvas& canvas = bitmap.Canvas();
-        canvas.Pen.Color = clNavy;
-        canvas.Pen.Width = w;
-        canvas.MoveTo(ax, ay);
-        canvas.LineTo(bx, by);
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) {
-                const bool expected = on_line(x, y, ax, ay, bx, by, w);
-                ASSERT_EQ(test::pixel(bitmap, x, y), expected ? clNavy : clWhite)
-                    << "pixel (" << x << ", " << y << ") of a line from (" << ax << ", " << ay << ") to (" << bx
-                    << ", " << by << ") of width " << w << "; picture "
-                    << test::save_picture(bitmap, "line-" + std::to_string(trial));
-            }
-        EXPECT_EQ(canvas.PenPos(), (TPoint{bx, by}));
-    }
-}
 
 TEST(SoftwareLine, FarAwayLinesDrawOnlyWhatCrossesTheBitmap)
 {
@@ -89,40 +40,6 @@ TEST(SoftwareLine, FarAwayLinesDrawOnlyWhatCrossesTheBitmap)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(test::pixel(bitmap, x, y), (y >= 9 && y <= 11) ? clRed : clWhite) << x << ", " << y;
-}
-
-TEST(SoftwareCanvas, FillRectClipsAndKeepsTheRest)
-{
-    TBitmap bitmap;
-    white(bitmap, 10, 8);
-    bitmap.Canvas().Brush.Color = clGreen;
-    bitmap.Canvas().FillRect(TRect{-5, 6, 3, 100});
-    bitmap.Canvas().FillRect(TRect{7, 2, 4, 5});  // inverted: nothing
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 10; ++x)
-            ASSERT_EQ(test::pixel(bitmap, x, y), (x < 3 && y >= 6) ? clGreen : clWhite) << x << ", " << y;
-}
-
-TEST(SoftwareCanvas, OtherPixelFormatsStoreTheirOwnLayout)
-{
-    TBitmap b32;
-    b32.SetPixelFormat(pf32bit);
-    b32.SetWidth(3);
-    b32.SetHeight(2);
-    b32.Canvas().Brush.Color = 0x123456;  // red 0x56, green 0x34, blue 0x12
-    b32.Canvas().FillRect(TRect{1, 1, 2, 2});
-    const uint8_t* p = b32.ScanLine(1) + 4;
-    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{0x12, 0x34, 0x56, 0}));
-    EXPECT_EQ(b32.ScanLine(1)[0], 0) << "pixels outside the rectangle stay as they were";
-
-    TBitmap b8;
-    b8.SetPixelFormat(pf8bit);
-    b8.SetWidth(2);
-    b8.SetHeight(1);
-    b8.Canvas().Brush.Color = clWhite;
-    b8.Canvas().FillRect(TRect{0, 0, 1, 1});
-    EXPECT_EQ(b8.ScanLine(0)[0], 0xFF);
-    EXPECT_EQ(b8.ScanLine(0)[1], 0);
 }
 
 TEST(SoftwareCanvas, ScanLineOutOfRangeIsRefused)

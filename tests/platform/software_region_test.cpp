@@ -1,6 +1,7 @@
 // The region calls of the software backends, against what GDI does.
 #include "platform/handles.h"
 #include "platform/platform.h"
+#include "platform/test_hooks.h"
 
 #include "support/test_support.h"
 

@@ -1,4 +1,5 @@
 #include "shape/Reg.h"
+#include "platform/test_hooks.h"
 
 #include "support/test_support.h"
 

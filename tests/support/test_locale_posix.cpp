@@ -1,11 +1,17 @@
-// Switching locales in a test, on a POSIX system: the locales the tests
-// build are found through LOCPATH.
+// The test helpers that differ on a POSIX system: the backend's kind, and
+// switching locales, which the tests build and the C library finds through
+// LOCPATH.
 #include "support/test_support.h"
 
 #include <clocale>
 #include <cstdlib>
 
 namespace test {
+
+Backend backend()
+{
+    return Backend::software;
+}
 
 ScopedLocale::ScopedLocale(const char* name)
 {

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "platform/region_rects.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -22,25 +24,18 @@ Mask opaque_pixels(const platform::TBitmap& bitmap, platform::TColor colour)
 
 std::vector<platform::RECT> region_rects(platform::HRGN region)
 {
-    const uint32_t size = platform::GetRegionData(region, 0, nullptr);
-    if (size == 0)
-        return {};
-    std::vector<uint8_t> block(size);
-    auto* data = reinterpret_cast<platform::RGNDATA*>(block.data());
-    if (platform::GetRegionData(region, size, data) != size)
-        return {};
-    std::vector<platform::RECT> rects(data->rdh.nCount);
-    for (uint32_t i = 0; i < data->rdh.nCount; ++i)
-        rects[i] = reinterpret_cast<const platform::RECT*>(block.data() + sizeof(platform::RGNDATAHEADER))[i];
+    std::vector<uint8_t> block;
+    std::vector<platform::RECT> rects;
+    platform::read_region_rects(region, block, rects);
     return rects;
 }
 
-Mask region_pixels(platform::HRGN region, int width, int height, bool* outside)
+Mask rect_pixels(const std::vector<platform::RECT>& rects, int width, int height, bool* outside)
 {
     Mask mask(static_cast<size_t>(width) * height);
     if (outside)
         *outside = false;
-    for (const platform::RECT& r : region_rects(region)) {
+    for (const platform::RECT& r : rects) {
         for (int y = r.top; y < r.bottom; ++y) {
             for (int x = r.left; x < r.right; ++x) {
                 if (x < 0 || y < 0 || x >= width || y >= height) {
@@ -53,6 +48,11 @@ Mask region_pixels(platform::HRGN region, int width, int height, bool* outside)
         }
     }
     return mask;
+}
+
+Mask region_pixels(platform::HRGN region, int width, int height, bool* outside)
+{
+    return rect_pixels(region_rects(region), width, height, outside);
 }
 
 std::string save_picture(const platform::TBitmap& bitmap, const std::string& name)

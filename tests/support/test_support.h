@@ -25,6 +25,14 @@ inline void PrintTo(const TPoint& p, std::ostream* os)
 
 namespace test {
 
+// The kinds of backend the tests run on, where what they see differs.
+enum class Backend {
+    software,  // the software canvas of the x11 and headless backends
+    gdi,       // the win32 backend
+};
+// The kind of backend this test program runs on.
+Backend backend();
+
 // Switches the whole C locale to `name` (built for the tests) while it
 // lives, and back to "C" after.
 class ScopedLocale {
@@ -44,8 +52,10 @@ platform::TColor pixel(const platform::TBitmap& bitmap, int x, int y);
 using Mask = std::vector<bool>;
 // The pixels of the bitmap whose colour differs from `colour`.
 Mask opaque_pixels(const platform::TBitmap& bitmap, platform::TColor colour);
-// The pixels of a width x height picture that the region covers; pixels of
-// the region outside the picture make `outside` true.
+// The pixels of a width x height picture that the rectangles cover; pixels
+// of theirs outside the picture make `outside` true.
+Mask rect_pixels(const std::vector<platform::RECT>& rects, int width, int height, bool* outside = nullptr);
+// The same for the rectangles of a region.
 Mask region_pixels(platform::HRGN region, int width, int height, bool* outside = nullptr);
 // The region's rectangles as GetRegionData gives them.
 std::vector<platform::RECT> region_rects(platform::HRGN region);

@@ -1,8 +1,9 @@
-// Bitmaps, fills, lines and text of the win32 backend, drawn by GDI into
-// DIB sections.
+// Bitmaps and text of the win32 backend, drawn by GDI into DIB sections;
+// fills, pixel layouts and lines are in tests/platform/canvas_test.cpp,
+// which every backend runs.
 #include "platform/graphics.h"
 #include "platform/platform.h"
-#include "platform/win32/win32.h"
+#include "win32/win32_test_controls.h"
 
 #include "support/test_support.h"
 
@@ -25,15 +26,6 @@ TBitmap& white(TBitmap& bitmap, int width, int height)
     bitmap.Canvas().Brush.Color = clWhite;
     bitmap.Canvas().FillRect(TRect{0, 0, width, height});
     return bitmap;
-}
-
-// Twice the distance of the centre of pixel (x, y) from the segment a-b.
-double doubled_distance(int x, int y, int ax, int ay, int bx, int by)
-{
-    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-    double t = len2 == 0 ? 0 : ((x - ax) * dx + (y - ay) * dy) / len2;
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    return 2 * std::hypot(x - (ax + t * dx), y - (ay + t * dy));
 }
 
 }  // namespace
@@ -71,96 +63,6 @@ TEST(Win32Bitmap, RowsAreTopDownAndStartAtFourByteBoundaries)
     DrawLine(empty, 0, 0, 10, 10, clRed, 3);
     DeleteBitmap(empty);
     EXPECT_EQ(CreateBitmap(-1, 4, pf24bit), nullptr);
-}
-
-TEST(Win32Bitmap, PixelFormatsStoreTheirOwnLayout)
-{
-    // 8-bit pixels index the 3-3-2 table; these colours lie on it exactly.
-    const struct {
-        TColor color;
-        uint8_t index;
-    } palette[] = {{clBlack, 0x00}, {clWhite, 0xFF}, {clRed, 0xE0}, {clLime, 0x1C},
-                   {clBlue, 0x03},  {clYellow, 0xFC}, {clFuchsia, 0xE3}, {clAqua, 0x1F}};
-    for (const auto& c : palette) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.color);
-        TBitmap b8;
-        b8.SetPixelFormat(pf8bit);
-        b8.SetWidth(2);
-        b8.SetHeight(1);
-        b8.Canvas().Brush.Color = c.color;
-        b8.Canvas().FillRect(TRect{0, 0, 1, 1});
-        EXPECT_EQ(b8.ScanLine(0)[0], c.index);
-        EXPECT_EQ(b8.ScanLine(0)[1], 0);
-    }
-
-    TBitmap b24, b32;
-    for (TBitmap* b : {&b24, &b32}) {
-        b->SetPixelFormat(b == &b24 ? pf24bit : pf32bit);
-        b->SetWidth(3);
-        b->SetHeight(2);
-        b->Canvas().Brush.Color = 0x123456;  // red 0x56, green 0x34, blue 0x12
-        b->Canvas().FillRect(TRect{1, 1, 2, 2});
-    }
-    const uint8_t* p24 = b24.ScanLine(1) + 3;
-    EXPECT_EQ((std::vector<int>{p24[0], p24[1], p24[2]}), (std::vector<int>{0x12, 0x34, 0x56}));
-    const uint8_t* p32 = b32.ScanLine(1) + 4;
-    EXPECT_EQ((std::vector<int>{p32[0], p32[1], p32[2], p32[3]}), (std::vector<int>{0x12, 0x34, 0x56, 0}));
-    EXPECT_EQ(b32.ScanLine(1)[0], 0) << "pixels outside the rectangle stay as they were";
-}
-
-TEST(Win32Bitmap, FillRectClipsAndKeepsTheRest)
-{
-    TBitmap bitmap;
-    white(bitmap, 10, 8);
-    bitmap.Canvas().Brush.Color = clGreen;
-    bitmap.Canvas().FillRect(TRect{-5, 6, 3, 100});
-    bitmap.Canvas().FillRect(TRect{20, 0, 30, 8});  // wholly outside
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 10; ++x)
-            ASSERT_EQ(test::pixel(bitmap, x, y), (x < 3 && y >= 6) ? clGreen : clWhite) << x << ", " << y;
-}
-
-// The platform defines a line by pixel centres: a pixel is drawn when its
-// centre lies within width / 2 of the segment between the end pixels'
-// centres. GDI draws a line exactly `width` pixels across, through pixel
-// corners, and rounds the outline it fills; its edges lie up to a pixel and
-// a half from the definition's. Everything a pixel or more inside the edge
-// is drawn, nothing more than a pixel and a half outside it is, and a line
-// of width 1 reaches its last pixel.
-TEST(Win32Line, CoversTheSegmentToHalfTheWidthWithRoundEnds)
-{
-    std::mt19937 random(7);
-    TBitmap bitmap;
-    for (int trial = 0; trial < 300; ++trial) {
-        white(bitmap, 40, 30);
-        // End points up to 20 pixels beyond every edge, so lines are clipped.
-        const int ax = static_cast<int>(random() % 80) - 20, ay = static_cast<int>(random() % 70) - 20;
-        const int bx = trial % 10 == 0 ? ax : static_cast<int>(random() % 80) - 20;
-        const int by = trial % 10 == 0 ? ay : static_cast<int>(random() % 70) - 20;
-        const int w = 1 + static_cast<int>(random() % 12);
-        TCanvas& canvas = bitmap.Canvas();
-        canvas.Pen.Color = clNavy;
-        canvas.Pen.Width = w;
-        canvas.MoveTo(ax, ay);
-        canvas.LineTo(bx, by);
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) {
-                // In doubled pixels: the edge lies at w.
-                const double d = doubled_distance(x, y, ax, ay, bx, by);
-                const TColor p = test::pixel(bitmap, x, y);
-                ASSERT_TRUE(p == clNavy || p == clWhite) << "only the pen's colour is drawn";
-                const auto where = [&] {
-                    return testing::Message() << "(" << x << ", " << y << ") of (" << ax << ", " << ay << ")-("
-                                              << bx << ", " << by << ") width " << w;
-                };
-                if (d <= w - 2.0 || (x == bx && y == by)) {
-                    ASSERT_EQ(p, clNavy) << "inside: " << where();
-                } else if (d > w + 3.0) {
-                    ASSERT_EQ(p, clWhite) << "outside: " << where();
-                }
-            }
-        EXPECT_EQ(canvas.PenPos(), (TPoint{bx, by}));
-    }
 }
 
 TEST(Win32Text, FillsTheCellAndDrawsInTwoColoursOnly)

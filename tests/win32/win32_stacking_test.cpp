@@ -3,7 +3,8 @@
 // above all others, and one kept below the windows one works in.
 #include "app/Main1.h"
 #include "app/command_line.h"
-#include "platform/win32/win32.h"
+#include "platform/test_hooks.h"
+#include "win32/win32_test_controls.h"
 
 #include "support/test_support.h"
 

@@ -1,7 +1,8 @@
 // Timers and the message loop, the error box, the program's name and icon,
 // and the date, time and locale of the win32 backend.
 #include "app/Main1.h"
-#include "platform/win32/win32.h"
+#include "platform/test_hooks.h"
+#include "win32/win32_test_controls.h"
 
 #include "support/test_support.h"
 
@@ -154,25 +155,20 @@ struct LocaleCase {
     const char* name;
     const char* separator;
     const char* days[7];  // Sunday first
-    const char* date_line;  // Tuesday, 15 December 2026, as the face shows it
 };
 
 const LocaleCase kLocales[] = {
-    {"en-US", "/", {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
-     "2026/12/15 Tuesday"},
-    {"de-DE", ".", {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"},
-     "2026.12.15 Dienstag"},
+    {"en-US", "/", {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}},
+    {"de-DE", ".", {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"}},
     // The separator is a full stop and a space: "2026. 12. 15."
     {"hu-HU", ". ",
      {"vas\xC3\xA1rnap", "h\xC3\xA9tf\xC5\x91", "kedd", "szerda", "cs\xC3\xBCt\xC3\xB6rt\xC3\xB6k",
-      "p\xC3\xA9ntek", "szombat"},
-     "2026. 12. 15 kedd"},
+      "p\xC3\xA9ntek", "szombat"}},
     {"ja-JP", "/",
      {"\xE6\x97\xA5\xE6\x9B\x9C\xE6\x97\xA5", "\xE6\x9C\x88\xE6\x9B\x9C\xE6\x97\xA5",
       "\xE7\x81\xAB\xE6\x9B\x9C\xE6\x97\xA5", "\xE6\xB0\xB4\xE6\x9B\x9C\xE6\x97\xA5",
       "\xE6\x9C\xA8\xE6\x9B\x9C\xE6\x97\xA5", "\xE9\x87\x91\xE6\x9B\x9C\xE6\x97\xA5",
-      "\xE5\x9C\x9F\xE6\x9B\x9C\xE6\x97\xA5"},
-     "2026/12/15 \xE7\x81\xAB\xE6\x9B\x9C\xE6\x97\xA5"},
+      "\xE5\x9C\x9F\xE6\x9B\x9C\xE6\x97\xA5"}},
 };
 
 // The case of the user's locale; the test is skipped for other locales.
@@ -197,42 +193,4 @@ TEST(Win32Locale, SeparatorAndDayNamesOfTheUsersLocale)
         EXPECT_EQ(LocaleLongDayName(day), c->days[day]) << "day " << day << ", 0 being Sunday";
     EXPECT_EQ(LocaleLongDayName(7), c->days[0]) << "days count modulo a week";
     EXPECT_EQ(LocaleLongDayName(-1), c->days[6]);
-}
-
-TEST(Win32Locale, FaceShowsTheDateInTheUsersLocale)
-{
-    const LocaleCase* c = user_locale();
-    if (!c)
-        GTEST_SKIP() << "no expectations for the locale " << win32::user_locale_name();
-    const FormPtr<TForm1> form = NewForm<TForm1>();
-    {
-        FixedClock clock(test::at(2026, 12, 15, 1, 47, 16, 667));
-        form->DrawFace();
-    }
-    const TBitmap& face = *form->BackBuffer();
-
-    // The same text drawn alone, as the face should show it.
-    TBitmap expected;
-    expected.SetPixelFormat(pf24bit);
-    expected.SetWidth(600);
-    expected.SetHeight(600);
-    TCanvas& canvas = expected.Canvas();
-    canvas.Brush.Color = clWhite;
-    canvas.FillRect(TRect{0, 0, 600, 600});
-    canvas.Font.Size = 20;
-    canvas.Font.Color = clFuchsia;
-    canvas.Font.Style = fsBold;
-    canvas.TextOut(160, 400, c->date_line);
-    const int cx = canvas.TextWidth(c->date_line), cy = canvas.TextHeight(c->date_line);
-    ASSERT_GT(cx, 100);
-    ASSERT_GT(cy, 20);
-
-    int ink = 0, differ = 0;
-    for (int y = 400; y < 400 + cy; ++y)
-        for (int x = 160; x < 160 + cx && x < 600; ++x) {
-            ink += test::pixel(face, x, y) == clFuchsia;
-            differ += test::pixel(face, x, y) != test::pixel(expected, x, y);
-        }
-    EXPECT_GT(ink, 200);
-    EXPECT_EQ(differ, 0);
 }

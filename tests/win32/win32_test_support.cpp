@@ -5,7 +5,7 @@
 // tests/support/test_support.cpp.
 #include "support/test_support.h"
 
-#include "platform/win32/win32.h"
+#include "win32/win32_test_controls.h"
 
 #include <string>
 
@@ -24,6 +24,11 @@ std::string windows_locale_name(std::string name)
 }
 
 }  // namespace
+
+Backend backend()
+{
+    return Backend::gdi;
+}
 
 ScopedLocale::ScopedLocale(const char* name)
 {

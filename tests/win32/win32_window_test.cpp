@@ -2,7 +2,8 @@
 // the outline USER holds, the pixels it shows, the window's style and icon,
 // the error box a failing tick opens, and a long run of refresh cycles.
 #include "app/Main1.h"
-#include "platform/win32/win32.h"
+#include "platform/test_hooks.h"
+#include "win32/win32_test_controls.h"
 #include "shape/Reg.h"
 
 #include "support/test_support.h"
@@ -16,22 +17,6 @@
 using namespace platform;
 
 namespace {
-
-// The pixels of a width x height picture that the rectangles cover.
-test::Mask mask_of(const std::vector<RECT>& rects, int width, int height, bool* outside)
-{
-    test::Mask mask(static_cast<size_t>(width) * height);
-    *outside = false;
-    for (const RECT& r : rects)
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) {
-                if (x < 0 || y < 0 || x >= width || y >= height)
-                    *outside = true;
-                else
-                    mask[static_cast<size_t>(y) * width + x] = true;
-            }
-    return mask;
-}
 
 // A timer that closes the error boxes the thread opens, as a user would,
 // keeping what they said; after `ticks_after_box` more ticks following the
@@ -105,7 +90,7 @@ protected:
         const std::optional<std::vector<RECT>> outline = win32::window_region(m_window);
         ASSERT_TRUE(outline) << "the window has an outline";
         bool outside = false;
-        EXPECT_EQ(mask_of(*outline, 600, 600, &outside), test::opaque_pixels(*m_form->BackBuffer(), clWhite));
+        EXPECT_EQ(test::rect_pixels(*outline, 600, 600, &outside), test::opaque_pixels(*m_form->BackBuffer(), clWhite));
         EXPECT_FALSE(outside);
     }
 

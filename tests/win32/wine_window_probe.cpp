@@ -5,6 +5,7 @@
 // should have) to MASK_FILE as a PBM picture, then runs until the window
 // is closed. The face never changes, so neither does the outline.
 #include "app/Main1.h"
+#include "platform/test_hooks.h"
 
 #include <cstdio>
 

@@ -6,6 +6,7 @@
 #include "app/Main1.h"
 #include "platform/x11/x11_internal.h"
 #include "platform/x11/x11_monitor.h"
+#include "platform/test_hooks.h"
 
 #include "support/test_support.h"
 #include "x11/x_look.h"

@@ -1,8 +1,8 @@
 // What the tests of the win32 backend look at: the system's own view of
 // the windows, icons, message boxes and GDI objects the backend made.
 //
-// These calls live in a library of their own (win32_test_controls) that
-// only tests link; the program never calls them. The header keeps
+// These calls live in a library of their own (win32_test_controls) beside
+// the tests, which alone link it; the program never calls them. The header keeps
 // <windows.h> out of the tests, which see only platform types.
 #pragma once
 

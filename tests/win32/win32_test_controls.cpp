@@ -1,7 +1,8 @@
 // The system's view of what the backend made, for the tests. Objects made
 // here are the system's, not the platform's: they are not counted as live
 // regions, and each has an owner that deletes it before the call returns.
-#include "platform/win32/win32.h"
+#include "win32/win32_test_controls.h"
+#include "platform/region_rects.h"
 #include "platform/win32/win32_internal.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace platform::win32 {
 
 namespace {
 
-constexpr int kIconSize = 32;
 // The message text of a message box is the dialog item with this number,
 // on Windows and on Wine alike.
 constexpr int kMessageBoxTextId = 0xFFFF;
@@ -154,15 +154,14 @@ std::optional<std::vector<platform::RECT>> window_region(platform::HWND window)
     const UniqueGdi<::HRGN> region(::CreateRectRgn(0, 0, 0, 0));
     if (!region || ::GetWindowRgn(native(window), region.get()) == ERROR)
         return std::nullopt;
-    const DWORD size = ::GetRegionData(region.get(), 0, nullptr);
-    std::vector<uint8_t> block(size);
-    auto* data = reinterpret_cast<::RGNDATA*>(block.data());
-    if (size < sizeof(::RGNDATAHEADER) || ::GetRegionData(region.get(), size, data) != size)
-        return std::nullopt;
-    const auto* rects = reinterpret_cast<const ::RECT*>(data->Buffer);
+    // The system's region data block has the platform's layout.
+    const auto get_data = [&region](uint32_t size, platform::RGNDATA* data) {
+        return static_cast<uint32_t>(::GetRegionData(region.get(), size, reinterpret_cast<::RGNDATA*>(data)));
+    };
+    std::vector<uint8_t> block;
     std::vector<platform::RECT> out;
-    for (DWORD i = 0; i < data->rdh.nCount; ++i)
-        out.push_back(portable_rect(rects[i]));
+    if (!platform::read_region_rects(get_data, block, out))
+        return std::nullopt;
     return out;
 }
 
