@@ -83,6 +83,9 @@ void TForm1::Dispatch(TMessage& message)
     case WM_LBUTTONDOWN:
         WMLButtonDown(message);
         break;
+    case WM_RBUTTONDOWN:
+        WMRButtonDown(message);
+        break;
     default:
         TForm::Dispatch(message);
         break;
@@ -215,4 +218,10 @@ void TForm1::WMEraseBkgnd(TMessage&)
 void TForm1::WMLButtonDown(TMessage&)
 {
     // Clicks on the face do nothing.
+}
+
+void TForm1::WMRButtonDown(TMessage&)
+{
+    // The face has no title bar to drag; the right button moves it instead.
+    BeginWindowMove(Handle());
 }

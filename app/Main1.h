@@ -57,6 +57,7 @@ private:
     void CMShowingChanged(platform::TMessage& message);
     void WMEraseBkgnd(platform::TMessage& message);
     void WMLButtonDown(platform::TMessage& message);
+    void WMRButtonDown(platform::TMessage& message);
 
     std::unique_ptr<platform::TBitmap> FBackBuffer;
     // The date line, kept so that drawing it allocates nothing once it fits.

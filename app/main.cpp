@@ -1,9 +1,7 @@
 // The program entry: one window, the clock, until it is closed.
-#include "app/Main1.h"
+#include "app/command_line.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    platform::Application->Initialize();
-    platform::Application->CreateForm(Form1);
-    return platform::Application->Run();
+    return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

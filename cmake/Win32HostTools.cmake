@@ -28,4 +28,10 @@ if(DIALCLOCK_WIN32_WINDOW_TESTS)
   target_link_libraries(wine_window_tests PRIVATE dialclock_icon_image PkgConfig::X11 PkgConfig::XEXT
     GTest::gtest_main)
   target_compile_definitions(wine_window_tests PRIVATE DIALCLOCK_FORM_SOURCE="${FORM_SOURCE}")
+  # XTest, to drag the clock with the pointer.
+  find_library(XTST_LIBRARY Xtst)
+  if(NOT XTST_LIBRARY)
+    message(FATAL_ERROR "libXtst not found; install the libxtst-dev package")
+  endif()
+  target_link_libraries(wine_window_tests PRIVATE ${XTST_LIBRARY})
 endif()

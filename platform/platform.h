@@ -153,6 +153,7 @@ constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
 constexpr uint32_t CM_SHOWINGCHANGED = 0xB019;
 
 struct TMessage {
@@ -201,6 +202,19 @@ void MoveWindow(HWND window, int x, int y);
 // The rectangle of the monitor a new window is centred on.
 RECT PrimaryMonitorRect();
 
+// Where a window is kept among the others: as any window, above all
+// ordinary windows, or below them (on the desktop, under the windows one
+// works in).
+enum class WindowStacking { normal, above, below };
+// Sets the window's stacking; called before the window is first shown, so
+// the window manager knows it when it takes the window on.
+void SetWindowStacking(HWND window, WindowStacking stacking);
+// Inside the handler of a press of the button that moves windows
+// (WM_RBUTTONDOWN): the window follows the pointer until that button is
+// released. The desktop's own window manager does the moving where it
+// offers to.
+void BeginWindowMove(HWND window);
+
 // Marks the whole window for repainting (erasing first).
 void InvalidateWindow(HWND window);
 // Delivers a pending repaint now (WM_ERASEBKGND, then WM_PAINT).
@@ -242,6 +256,9 @@ void PostQuitMessage(int exit_code);
 // ---------------------------------------------------------------------------
 // The application.
 
+// The display InitializePlatform connects to, as the command line named it;
+// empty for the system's default. A system with one desktop ignores it.
+void SelectDisplay(std::string_view name);
 // Called once at start: adopts the user's locale and readies the system.
 // Throws Exception when the system cannot be used (no display, say).
 void InitializePlatform();
@@ -250,6 +267,13 @@ std::string DefaultApplicationTitle();
 // The modal error report: error icon, `title` as caption, `text`, an OK
 // button. Returns when the user has closed it.
 void ShowErrorBox(std::string_view title, std::string_view text);
+
+// What the program says about its command line, before any window exists:
+// usage and version as information, a bad option as an error. Where a
+// console can show it (stdout for information, stderr for errors), or in a
+// message box with the program's title as caption.
+enum class CommandLineReport { information, error };
+void ReportCommandLine(CommandLineReport kind, std::string_view text);
 
 // ---------------------------------------------------------------------------
 // Date, time and locale.

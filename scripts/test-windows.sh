@@ -18,8 +18,9 @@ root=$PWD
 . scripts/packages.sh
 # The cross compilers, Wine and the faces it draws its default text with,
 # GoogleTest's sources to build for Windows, locales for Wine to take the
-# user's locale from, and an X server with a window manager for the windows.
-WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox)
+# user's locale from, an X server with a window manager for the windows, and
+# XTest to drag them.
+WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox libxtst-dev)
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)

@@ -22,6 +22,8 @@ struct WindowRecord {
     int paints = 0;             // WM_PAINT messages delivered
     HBITMAP last_painted = nullptr;  // the bitmap the last paint copied
     int shows = 0, hides = 0;
+    WindowStacking stacking = WindowStacking::normal;
+    int moves_begun = 0;        // BeginWindowMove calls
 };
 
 const WindowRecord& record(HWND window);
@@ -50,5 +52,15 @@ void clear_reports();
 // Runs `while_open` each time a report is shown, before it closes, as a
 // message box's own message loop would run timers; empty for none.
 void set_report_open_hook(std::function<void()> while_open);
+
+// What ReportCommandLine was asked to say, oldest first, and the display
+// SelectDisplay was last given.
+struct CommandLineOutput {
+    CommandLineReport kind;
+    std::string text;
+};
+const std::vector<CommandLineOutput>& command_line_reports();
+void clear_command_line_reports();
+const std::string& selected_display();
 
 }  // namespace platform::headless

@@ -37,6 +37,8 @@ struct State {
     bool fail_next_set_window_rgn = false;
     std::vector<headless::Report> reports;
     std::function<void()> report_open_hook;
+    std::vector<headless::CommandLineOutput> command_line_reports;
+    std::string display;
     bool quit = false;
     int exit_code = 0;
 };
@@ -99,6 +101,26 @@ void MoveWindow(HWND window, int x, int y)
 RECT PrimaryMonitorRect()
 {
     return state().screen;
+}
+
+void SetWindowStacking(HWND window, WindowStacking stacking)
+{
+    window->record.stacking = stacking;
+}
+
+void BeginWindowMove(HWND window)
+{
+    ++window->record.moves_begun;
+}
+
+void SelectDisplay(std::string_view name)
+{
+    state().display = name;
+}
+
+void ReportCommandLine(CommandLineReport kind, std::string_view text)
+{
+    state().command_line_reports.push_back(headless::CommandLineOutput{kind, std::string(text)});
 }
 
 void InvalidateWindow(HWND window)
@@ -267,6 +289,21 @@ void clear_reports()
 void set_report_open_hook(std::function<void()> while_open)
 {
     state().report_open_hook = std::move(while_open);
+}
+
+const std::vector<CommandLineOutput>& command_line_reports()
+{
+    return state().command_line_reports;
+}
+
+void clear_command_line_reports()
+{
+    state().command_line_reports.clear();
+}
+
+const std::string& selected_display()
+{
+    return state().display;
 }
 
 }  // namespace headless

@@ -11,6 +11,25 @@
 
 namespace platform {
 
+void SelectDisplay(std::string_view)
+{
+    // Windows has one desktop per session; there is no display to choose.
+}
+
+void ReportCommandLine(CommandLineReport kind, std::string_view text)
+{
+    // A program of the GUI subsystem has no console: the text goes in a
+    // box, without the final newline a console would want.
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    const std::wstring caption = win32::to_utf16(DefaultApplicationTitle());
+    const std::wstring message = win32::to_utf16(text);
+    const UINT icon = kind == CommandLineReport::error ? MB_ICONERROR : MB_ICONINFORMATION;
+    if (::MessageBoxW(nullptr, message.c_str(), caption.c_str(), MB_OK | icon) == 0)
+        std::fprintf(kind == CommandLineReport::error ? stderr : stdout, "%.*s\n", static_cast<int>(text.size()),
+                     text.data());
+}
+
 void InitializePlatform()
 {
     if (!win32::ensure_window_class())

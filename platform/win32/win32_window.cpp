@@ -10,6 +10,16 @@
 #include <memory>
 #include <vector>
 
+namespace {
+
+// The system's places in the z-order, taken outside namespace platform:
+// their macros name HWND, which in there is the portable handle.
+const ::HWND kTopmost = HWND_TOPMOST;
+const ::HWND kNotTopmost = HWND_NOTOPMOST;
+const ::HWND kBottom = HWND_BOTTOM;
+
+}  // namespace
+
 namespace platform::win32 {
 
 namespace {
@@ -28,6 +38,12 @@ struct WindowState {
     ::HDC paint_dc = nullptr;  // while WM_PAINT is delivered
     ::HDC erase_dc = nullptr;  // while WM_ERASEBKGND is delivered
     bool holds_region = false;  // the system holds an outline made by the region calls
+    WindowStacking stacking = WindowStacking::normal;
+    bool restacking = false;  // putting a window kept below back down
+    // A move with the pointer: while the window has the capture, it keeps
+    // the offset from the pointer it had when the move began.
+    bool moving = false;
+    POINT move_offset{0, 0};
 };
 
 // This program's windows, in order of creation.
@@ -64,6 +80,23 @@ void deliver(WindowState& w, uint32_t msg, WPARAM wparam, LPARAM lparam)
     message.WParam = wparam;
     message.LParam = lparam;
     w.sink->window_message(message);
+}
+
+// The screen position of the pointer when the message being handled was
+// posted.
+POINT message_point()
+{
+    const DWORD position = ::GetMessagePos();
+    return POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+}
+
+void end_move(WindowState& w)
+{
+    if (!w.moving)
+        return;
+    w.moving = false;
+    if (::GetCapture() == w.hwnd)
+        ::ReleaseCapture();
 }
 
 LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -104,6 +137,53 @@ LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_LBUTTONDOWN:
         deliver(*w, WM_LBUTTONDOWN, wparam, lparam);
         return 0;
+    case WM_RBUTTONDOWN:
+        deliver(*w, WM_RBUTTONDOWN, wparam, lparam);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (w->moving && !(wparam & MK_RBUTTON)) {
+            // The button went up where this window did not see it.
+            end_move(*w);
+        } else if (w->moving) {
+            const POINT at = message_point();
+            ::SetWindowPos(hwnd, nullptr, at.x + w->move_offset.x, at.y + w->move_offset.y, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+    case WM_RBUTTONUP:
+        if (w->moving) {
+            end_move(*w);
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    case WM_CAPTURECHANGED:
+        // Another window took the pointer (a message box, say): the move
+        // ends where it is.
+        if (reinterpret_cast<::HWND>(lparam) != hwnd)
+            w->moving = false;
+        return 0;
+    case WM_WINDOWPOSCHANGING:
+        // Activating a window brings it to the top; one kept below goes
+        // back under the others every time its place changes.
+        if (w->stacking == WindowStacking::below) {
+            auto* position = reinterpret_cast<WINDOWPOS*>(lparam);
+            if (!(position->flags & SWP_NOZORDER))
+                position->hwndInsertAfter = kBottom;
+        }
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    case WM_WINDOWPOSCHANGED: {
+        // Where the system raised the window all the same (Wine does on
+        // showing it), it goes back down.
+        const auto* position = reinterpret_cast<const WINDOWPOS*>(lparam);
+        if (w->stacking == WindowStacking::below && !w->restacking && !(position->flags & SWP_NOZORDER) &&
+            ::GetWindow(hwnd, GW_HWNDLAST) != hwnd) {
+            w->restacking = true;
+            ::SetWindowPos(hwnd, kBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            if (WindowState* still = attached_state(hwnd))
+                still->restacking = false;
+        }
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    }
     case WM_CLOSE:
         // The form decides: the main form ends the program, others hide.
         // DefWindowProc would destroy the window under it.
@@ -268,6 +348,36 @@ void MoveWindow(HWND window, int x, int y)
     // For a frameless window the offset is zero: client and window coincide.
     const POINT offset = win32::frame_offset(*w);
     ::SetWindowPos(w->hwnd, nullptr, x + offset.x, y + offset.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetWindowStacking(HWND window, WindowStacking stacking)
+{
+    WindowState* w = win32::state_of(window);
+    if (!w)
+        return;
+    w->stacking = stacking;
+    const ::HWND after = stacking == WindowStacking::above   ? kTopmost
+                         : stacking == WindowStacking::below ? kBottom
+                                                             : kNotTopmost;
+    // Fails only for a window that is gone.
+    ::SetWindowPos(w->hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void BeginWindowMove(HWND window)
+{
+    WindowState* w = win32::state_of(window);
+    ::RECT frame;
+    if (!w || w->moving || !::GetWindowRect(w->hwnd, &frame))
+        return;
+    // The press's own position, not the pointer's now: a quick drag has
+    // moved on already, and the window must keep the place under the
+    // pointer where the press hit it.
+    const POINT press = win32::message_point();
+    w->move_offset = POINT{frame.left - press.x, frame.top - press.y};
+    // The window moves itself rather than through the system's move loop,
+    // which follows only the primary button.
+    ::SetCapture(w->hwnd);
+    w->moving = ::GetCapture() == w->hwnd;
 }
 
 RECT PrimaryMonitorRect()

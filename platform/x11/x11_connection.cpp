@@ -16,6 +16,8 @@ namespace platform::x11 {
 namespace {
 
 Connection g_connection;
+// The display the command line named; empty for $DISPLAY.
+std::string g_display_name;
 
 // Errors seen while a trap is set; outside a trap each kind of error is
 // written to stderr once, and the program goes on.
@@ -65,9 +67,9 @@ void open_connection()
 {
     if (g_connection.display)
         return;
-    ::Display* display = XOpenDisplay(nullptr);
+    ::Display* display = XOpenDisplay(g_display_name.empty() ? nullptr : g_display_name.c_str());
     if (!display) {
-        const char* name = std::getenv("DISPLAY");
+        const char* name = g_display_name.empty() ? std::getenv("DISPLAY") : g_display_name.c_str();
         throw Exception(name && *name ? "cannot open display \"" + std::string(name) + "\""
                                       : std::string("no display: DISPLAY is not set"));
     }
@@ -96,6 +98,11 @@ void open_connection()
     a.motif_wm_hints = intern(display, "_MOTIF_WM_HINTS");
     a.utf8_string = intern(display, "UTF8_STRING");
     a.cardinal = XA_CARDINAL;
+    a.net_wm_state_above = intern(display, "_NET_WM_STATE_ABOVE");
+    a.net_wm_state_below = intern(display, "_NET_WM_STATE_BELOW");
+    a.net_supported = intern(display, "_NET_SUPPORTED");
+    a.net_supporting_wm_check = intern(display, "_NET_SUPPORTING_WM_CHECK");
+    a.net_wm_moveresize = intern(display, "_NET_WM_MOVERESIZE");
 
     int event_base = 0, error_base = 0;
     c.has_shape = XShapeQueryExtension(display, &event_base, &error_base);
@@ -129,6 +136,18 @@ bool succeeds(const std::function<void()>& calls)
 }  // namespace platform::x11
 
 namespace platform {
+
+void SelectDisplay(std::string_view name)
+{
+    x11::g_display_name = name;
+}
+
+void ReportCommandLine(CommandLineReport kind, std::string_view text)
+{
+    std::FILE* out = kind == CommandLineReport::error ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+}
 
 void InitializePlatform()
 {

@@ -24,6 +24,8 @@ struct Atoms {
     Atom net_wm_state_skip_taskbar, net_wm_state_skip_pager;
     Atom net_wm_window_type, net_wm_window_type_dialog;
     Atom motif_wm_hints, utf8_string, cardinal;
+    Atom net_wm_state_above, net_wm_state_below;
+    Atom net_supported, net_supporting_wm_check, net_wm_moveresize;
 };
 
 // The connection to the X server, opened at start and kept to the end.
@@ -39,7 +41,8 @@ struct Connection {
     int shm_completion = -1;  // event type of MIT-SHM's completion events
 };
 
-// Opens the connection named by $DISPLAY; throws Exception when it cannot.
+// Opens the connection to the display SelectDisplay named, else to the one
+// $DISPLAY names; throws Exception when it cannot.
 void open_connection();
 // The open connection.
 Connection& connection();

@@ -36,6 +36,13 @@ struct WindowObject final : x11::EventTarget {
     std::vector<XRectangle> rectangles;  // reused for sending it
     x11::ServerImage image;
     unsigned long last_paint_serial = 0;  // the request number of the last paint
+    WindowStacking stacking = WindowStacking::normal;
+    XButtonEvent last_press{};  // the press a move begun in its handler starts from
+    // A move the program makes itself: the pointer's and the window's
+    // screen positions when it began; the window keeps that offset.
+    bool moving = false;
+    int move_pointer_x = 0, move_pointer_y = 0;
+    int move_window_x = 0, move_window_y = 0;
 
     void deliver(uint32_t msg)
     {
@@ -47,6 +54,7 @@ struct WindowObject final : x11::EventTarget {
     void handle_event(XEvent& event) override;
     void paint_if_needed() override;
     void destroyed_elsewhere() override;
+    void follow_pointer(XMotionEvent& motion);
 };
 
 namespace {
@@ -105,16 +113,21 @@ void set_icon(WindowObject& w)
 void set_skip_taskbar(WindowObject& w)
 {
     x11::Connection& c = connection();
-    const Atom states[2] = {c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager};
+    Atom states[3] = {c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager, 0};
+    int count = 2;
+    if (w.stacking == WindowStacking::above)
+        states[count++] = c.atoms.net_wm_state_above;
+    else if (w.stacking == WindowStacking::below)
+        states[count++] = c.atoms.net_wm_state_below;
     XChangeProperty(c.display, w.xid, c.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(states), 2);
+                    reinterpret_cast<const unsigned char*>(states), count);
 }
 
 // Asks the window manager to add the states to a window it manages. After a
 // quick hide and show, the manager may drop the property of the old mapping
 // only after the new one set it; this request comes after the map, so the
 // manager handles it after it has taken the window on again.
-void request_skip_taskbar(WindowObject& w)
+void request_states(WindowObject& w, Atom first, Atom second)
 {
     x11::Connection& c = connection();
     XEvent event{};
@@ -123,10 +136,51 @@ void request_skip_taskbar(WindowObject& w)
     event.xclient.message_type = c.atoms.net_wm_state;
     event.xclient.format = 32;
     event.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
-    event.xclient.data.l[1] = static_cast<long>(c.atoms.net_wm_state_skip_taskbar);
-    event.xclient.data.l[2] = static_cast<long>(c.atoms.net_wm_state_skip_pager);
+    event.xclient.data.l[1] = static_cast<long>(first);
+    event.xclient.data.l[2] = static_cast<long>(second);
     event.xclient.data.l[3] = 1;  // from a normal application
     XSendEvent(c.display, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void request_skip_taskbar(WindowObject& w)
+{
+    x11::Connection& c = connection();
+    request_states(w, c.atoms.net_wm_state_skip_taskbar, c.atoms.net_wm_state_skip_pager);
+    if (w.stacking == WindowStacking::above)
+        request_states(w, c.atoms.net_wm_state_above, 0);
+    else if (w.stacking == WindowStacking::below)
+        request_states(w, c.atoms.net_wm_state_below, 0);
+}
+
+// Whether a running window manager offers the feature in _NET_SUPPORTED. A
+// manager that has gone may leave its list behind; the check window it
+// names then is gone too, or no longer names itself.
+bool window_manager_supports(Atom feature)
+{
+    x11::Connection& c = connection();
+    auto window_property = [&](::Window window, Atom property, Atom type) {
+        std::vector<unsigned long> items;
+        Atom actual_type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = x11::succeeds([&] {
+            XGetWindowProperty(c.display, window, property, 0, 4096, False, type, &actual_type, &format, &count,
+                               &after, &data);
+        });
+        if (read && data && format == 32) {
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            items.assign(values, values + count);
+        }
+        if (data)
+            XFree(data);
+        return items;
+    };
+    const auto check = window_property(c.root, c.atoms.net_supporting_wm_check, XA_WINDOW);
+    if (check.size() != 1 || window_property(check[0], c.atoms.net_supporting_wm_check, XA_WINDOW) != check)
+        return false;
+    const auto supported = window_property(c.root, c.atoms.net_supported, XA_ATOM);
+    return std::find(supported.begin(), supported.end(), feature) != supported.end();
 }
 
 // The SHAPE request carries 16-bit signed corners and 16-bit unsigned
@@ -160,8 +214,22 @@ void WindowObject::handle_event(XEvent& event)
             dirty = true;
         break;
     case ButtonPress:
+        last_press = event.xbutton;
         if (event.xbutton.button == Button1)
             deliver(WM_LBUTTONDOWN);
+        else if (event.xbutton.button == Button3)
+            deliver(WM_RBUTTONDOWN);
+        break;
+    case MotionNotify:
+        if (moving)
+            follow_pointer(event.xmotion);
+        break;
+    case ButtonRelease:
+        if (moving && event.xbutton.button == last_press.button) {
+            moving = false;
+            XUngrabPointer(c.display, event.xbutton.time);
+            XFlush(c.display);
+        }
         break;
     case ClientMessage:
         if (event.xclient.message_type == c.atoms.wm_protocols &&
@@ -183,6 +251,17 @@ void WindowObject::destroyed_elsewhere()
     visible = false;
     std::fprintf(stderr, "%s: the window was destroyed by another program\n", DefaultApplicationTitle().c_str());
     PostQuitMessage(1);
+}
+
+void WindowObject::follow_pointer(XMotionEvent& motion)
+{
+    // Only where the pointer is now matters; motion already queued behind
+    // this event is taken at once.
+    XEvent later;
+    while (XCheckTypedWindowEvent(connection().display, xid, MotionNotify, &later))
+        motion = later.xmotion;
+    MoveWindow(this, move_window_x + motion.x_root - move_pointer_x, move_window_y + motion.y_root - move_pointer_y);
+    XFlush(connection().display);
 }
 
 void WindowObject::paint_if_needed()
@@ -298,6 +377,70 @@ void MoveWindow(HWND window, int x, int y)
     window->y = y;
     set_size_hints(*window, true);
     XMoveWindow(connection().display, window->xid, x, y);
+}
+
+void SetWindowStacking(HWND window, WindowStacking stacking)
+{
+    window->stacking = stacking;
+    // A window already on the screen asks the window manager directly; the
+    // property is for when it next takes the window on.
+    set_skip_taskbar(*window);
+    if (window->visible)
+        request_skip_taskbar(*window);
+    XFlush(connection().display);
+}
+
+void BeginWindowMove(HWND window)
+{
+    x11::Connection& c = connection();
+    const XButtonEvent& press = window->last_press;
+    if (window->moving || press.window != window->xid)
+        return;
+    if (window_manager_supports(c.atoms.net_wm_moveresize)) {
+        // The manager moves the window (and its frame, and snaps to edges as
+        // its user set it up). It needs the pointer, which the press grabbed
+        // for this program.
+        XUngrabPointer(c.display, press.time);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window->xid;
+        event.xclient.message_type = c.atoms.net_wm_moveresize;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = press.x_root;
+        event.xclient.data.l[1] = press.y_root;
+        event.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+        event.xclient.data.l[3] = static_cast<long>(press.button);
+        event.xclient.data.l[4] = 1;  // from a normal application
+        XSendEvent(c.display, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(c.display);
+        return;
+    }
+    // No one to hand it to: the pointer stays this program's until the
+    // button goes up, and the window follows it. The grab takes over the
+    // one the press made, so it reports motion and the release as well.
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(c.display, window->xid, c.root, 0, 0, &x, &y, &child))
+        return;
+    if (XGrabPointer(c.display, window->xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, press.time) != GrabSuccess)
+        return;
+    // A button released before the grab took hold would leave the window
+    // following a pointer no one is dragging.
+    ::Window root = 0;
+    int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+    unsigned buttons = 0;
+    if (!XQueryPointer(c.display, window->xid, &root, &child, &root_x, &root_y, &window_x, &window_y, &buttons) ||
+        !(buttons & (Button1Mask << (press.button - Button1)))) {
+        XUngrabPointer(c.display, CurrentTime);
+        XFlush(c.display);
+        return;
+    }
+    window->moving = true;
+    window->move_pointer_x = press.x_root;
+    window->move_pointer_y = press.y_root;
+    window->move_window_x = x;
+    window->move_window_y = y;
 }
 
 void InvalidateWindow(HWND window)

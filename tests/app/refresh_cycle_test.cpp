@@ -116,6 +116,19 @@ TEST_F(RefreshCycleTest, LeftClicksAndEraseRequestsChangeNothing)
     EXPECT_EQ(window().region, before.region);
     EXPECT_EQ(window().paints, before.paints);
     EXPECT_TRUE(window().visible);
+    EXPECT_EQ(window().moves_begun, 0) << "a left press starts no move";
+}
+
+TEST_F(RefreshCycleTest, RightPressMovesTheWindowAndChangesNothingElse)
+{
+    m_form->Show();
+    headless::fire_timers();
+    const headless::WindowRecord before = window();
+    headless::send(m_window, WM_RBUTTONDOWN);
+    EXPECT_EQ(window().moves_begun, 1);
+    EXPECT_EQ(window().region, before.region);
+    EXPECT_EQ(window().paints, before.paints);
+    EXPECT_TRUE(window().visible);
 }
 
 TEST_F(RefreshCycleTest, ShowingHidesOnlyOurOwnWindowWithTheTitle)

@@ -243,4 +243,25 @@ std::optional<ErrorBox> close_error_box()
     return found;
 }
 
+bool topmost(platform::HWND window)
+{
+    return (::GetWindowLongW(native(window), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+bool lies_under(platform::HWND window, platform::HWND other)
+{
+    // GW_HWNDNEXT walks the top-level windows from the top down.
+    for (::HWND below = ::GetWindow(native(other), GW_HWNDNEXT); below; below = ::GetWindow(below, GW_HWNDNEXT))
+        if (below == native(window))
+            return true;
+    return false;
+}
+
+void bring_to_front(platform::HWND window)
+{
+    ::SetForegroundWindow(native(window));
+    ::SetWindowPos(native(window), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    pump_messages();
+}
+
 }  // namespace platform::win32

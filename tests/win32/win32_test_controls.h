@@ -70,4 +70,12 @@ struct ErrorBox {
 // nothing when none is open.
 std::optional<ErrorBox> close_error_box();
 
+// Whether the system keeps the window above all ordinary windows.
+bool topmost(HWND window);
+// Whether `window` lies under `other` in the system's order of top-level
+// windows.
+bool lies_under(HWND window, HWND other);
+// Activates the window and brings it to the top, as a click on it would.
+void bring_to_front(HWND window);
+
 }  // namespace platform::win32

@@ -1,6 +1,6 @@
 // The Windows build's windows as the X server sees them when Wine runs the
 // programs: size, place, taskbar state, icon and outline of the clock's
-// window, and closing it. A native test: it starts its own X server with a
+// window, closing it, placing and moving it, and a bad option's box. A native test: it starts its own X server with a
 // window manager and runs the Windows programs under wine64.
 //
 // It is told where things are through the environment:
@@ -16,6 +16,7 @@
 #include "x11/x_look.h"
 #include "x11/x_server.h"
 
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
@@ -251,4 +252,109 @@ TEST_F(WineWindowTest, ProgramShowsTheClockWithTheFormsIconAndClosesWithStatusZe
     EXPECT_EQ(differ, 0);
 
     EXPECT_EQ(close(window), 0);
+}
+
+namespace {
+
+void pause_ms(int ms)
+{
+    usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
+// Presses the button at (x, y) on the screen, drags the pointer by
+// (dx, dy) in steps and releases it there, as a hand would.
+void drag(Display* display, unsigned button, int x, int y, int dx, int dy)
+{
+    XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
+    XSync(display, False);
+    pause_ms(200);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XSync(display, False);
+    // Wine hands the press to the program's thread before the pointer moves on.
+    pause_ms(500);
+    constexpr int kSteps = 5;
+    for (int i = 1; i <= kSteps; ++i) {
+        XTestFakeMotionEvent(display, 0, x + dx * i / kSteps, y + dy * i / kSteps, CurrentTime);
+        XSync(display, False);
+        pause_ms(80);
+    }
+    pause_ms(300);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+}
+
+bool eventually_at(Display* display, Window window, int x, int y, double seconds = 10)
+{
+    return test::eventually(
+        [&] {
+            const platform::RECT r = test::screen_rect(display, window);
+            return r.left == x && r.top == y;
+        },
+        seconds);
+}
+
+}  // namespace
+
+TEST_F(WineWindowTest, GeometryPlacesTheClockAndTheRightButtonMovesIt)
+{
+    const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
+    ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    int event_base, error_base, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(m_look, &event_base, &error_base, &major, &minor));
+
+    start(program, {"-geometry", "+10+20"});
+    Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u) << "no clock window appeared";
+    EXPECT_TRUE(eventually_at(m_look, window, 10, 20));
+    EXPECT_FALSE(test::has_atom(m_look, window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+    EXPECT_EQ(close(window), 0);
+
+    // -0-0 is the bottom-right corner; --above keeps it over other windows.
+    start(program, {"-geometry", "-0-0", "--above"});
+    window = wait_for_clock_window();
+    ASSERT_NE(window, 0u) << "no clock window appeared";
+    const int left = kScreenWidth - kFace, top = kScreenHeight - kFace;
+    ASSERT_TRUE(eventually_at(m_look, window, left, top));
+    EXPECT_TRUE(test::eventually(
+        [&] { return test::has_atom(m_look, window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"); }, 5));
+    EXPECT_TRUE(test::has_atom(m_look, window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"))
+        << "still off the taskbar";
+
+    // Every hand starts at the face's centre, so it is never cut out.
+    drag(m_look, Button1, left + kFace / 2, top + kFace / 2, -100, -50);
+    pause_ms(500);
+    EXPECT_TRUE(eventually_at(m_look, window, left, top, 1)) << "a left drag moves nothing";
+    drag(m_look, Button3, left + kFace / 2, top + kFace / 2, -100, -50);
+    EXPECT_TRUE(eventually_at(m_look, window, left - 100, top - 50));
+    // Once the button is up the pointer moves alone.
+    XTestFakeMotionEvent(m_look, 0, 20, 20, CurrentTime);
+    XSync(m_look, False);
+    pause_ms(500);
+    EXPECT_TRUE(eventually_at(m_look, window, left - 100, top - 50, 1));
+
+    EXPECT_EQ(close(window), 0);
+}
+
+TEST_F(WineWindowTest, BadOptionShowsOneErrorBoxAndEndsWithStatusTwo)
+{
+    const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
+    ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-geometry", "600x600+0+0"}}) {
+        SCOPED_TRACE(arguments.back());
+        start(program, arguments);
+        // A GUI program has no console: the error is a box with the
+        // program's name as its caption.
+        Window box = 0;
+        ASSERT_TRUE(test::eventually(
+            [&] {
+                box = test::find_window(m_look, "dialclock");
+                return box && test::viewable(m_look, box);
+            },
+            kStartSeconds))
+            << "no error box appeared";
+        EXPECT_EQ(test::find_window(m_look, "Form1"), 0u) << "no clock window";
+        EXPECT_EQ(close(box), 2);
+        EXPECT_EQ(test::find_window(m_look, "Form1"), 0u) << "no clock window after the box either";
+    }
 }

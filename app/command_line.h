@@ -1,0 +1,58 @@
+// The program's command line: what it may say, and what it asks for.
+#pragma once
+
+#include "platform/forms.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where -geometry puts the window: offsets of its top-left corner from the
+// top-left of the monitor it would otherwise be centred on, or, for an
+// offset given with a minus sign, of its right or bottom edge from that
+// monitor's right or bottom edge.
+struct GeometryOffsets {
+    int x = 0;
+    int y = 0;
+    bool x_from_right = false;
+    bool y_from_bottom = false;
+};
+
+struct CommandLine {
+    enum class Action { run, help, version, error };
+    Action action = Action::run;
+    // For Action::error: one line naming the bad option and pointing at --help.
+    std::string error;
+
+    std::string display;  // empty: the system's default
+    bool has_geometry = false;
+    GeometryOffsets geometry;
+    platform::WindowStacking stacking = platform::WindowStacking::normal;
+};
+
+// Reads the arguments that follow the program's name. --help and --version
+// answer at once, even if something bad follows them; the first bad
+// argument ends the reading with Action::error.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text --help shows, and the line --version shows; both end with a
+// newline.
+std::string UsageText();
+std::string VersionText();
+
+// The screen position of the top-left corner of a window of the given size
+// placed by `offsets` on `monitor`.
+platform::TPoint GeometryPosition(const GeometryOffsets& offsets, const platform::RECT& monitor, int width,
+                                  int height);
+
+// Gives a created form what the command line asks of its window: a place
+// instead of the centre, and where it is kept among the other windows. Call
+// it before the form is first shown.
+void ApplyCommandLine(platform::TForm& form, const CommandLine& command);
+
+// The whole program: reads the command line, answers --help, --version and
+// bad options through the platform's report (exit status 0, 0 and 2), or
+// runs the clock until it is closed and returns its exit status.
+int RunProgram(const std::vector<std::string>& arguments);

@@ -1,0 +1,227 @@
+// The command line: the table of what it accepts and refuses, where
+// -geometry puts the window, and the program's answers without a window.
+#include "app/Main1.h"
+#include "app/command_line.h"
+#include "platform/headless/headless.h"
+#include "platform/test_hooks.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace platform;
+
+namespace {
+
+using Action = CommandLine::Action;
+
+std::vector<std::string> split(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+struct GoodCase {
+    const char* arguments;
+    Action action;
+    bool has_geometry;
+    GeometryOffsets geometry;
+    const char* display;
+    WindowStacking stacking;
+    const char* reason;
+};
+
+TEST(CommandLineTest, AcceptsEveryFormOfTheOptions)
+{
+    using S = WindowStacking;
+    const GoodCase cases[] = {
+        {"", Action::run, false, {}, "", S::normal, "no options: the clock as always"},
+        {"-h", Action::help, false, {}, "", S::normal, "short help"},
+        {"--help", Action::help, false, {}, "", S::normal, "long help"},
+        {"--version", Action::version, false, {}, "", S::normal, "version"},
+        {"--help --bogus", Action::help, false, {}, "", S::normal, "help answers before what follows it"},
+        {"--below --version", Action::version, false, {}, "", S::below, "so does version"},
+        {"-geometry +10+20", Action::run, true, {10, 20, false, false}, "", S::normal, "X's single dash"},
+        {"--geometry +10+20", Action::run, true, {10, 20, false, false}, "", S::normal, "double dash"},
+        {"--geometry=+10+20", Action::run, true, {10, 20, false, false}, "", S::normal, "value after '='"},
+        {"-geometry -0-0", Action::run, true, {0, 0, true, true}, "", S::normal, "bottom-right corner"},
+        {"-geometry -20+20", Action::run, true, {20, 20, true, false}, "", S::normal, "right edge, top"},
+        {"-geometry +5-7", Action::run, true, {5, 7, false, true}, "", S::normal, "left edge, bottom"},
+        {"-geometry =+1+2", Action::run, true, {1, 2, false, false}, "", S::normal, "X's optional '='"},
+        {"-geometry +1+2 -geometry -3-4", Action::run, true, {3, 4, true, true}, "", S::normal, "the last wins"},
+        {"-display :3", Action::run, false, {}, ":3", S::normal, "X's single dash"},
+        {"--display host:1.0", Action::run, false, {}, "host:1.0", S::normal, "double dash"},
+        {"--display=:7", Action::run, false, {}, ":7", S::normal, "value after '='"},
+        {"--above", Action::run, false, {}, "", S::above, "above"},
+        {"--below", Action::run, false, {}, "", S::below, "below"},
+        {"--below --below", Action::run, false, {}, "", S::below, "said twice is said once"},
+        {"--below -geometry -20+20 -display :0", Action::run, true, {20, 20, true, false}, ":0", S::below,
+         "all together, as in an autostart entry"},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.arguments + "': " + c.reason);
+        const CommandLine result = ParseCommandLine(split(c.arguments));
+        EXPECT_EQ(result.action, c.action);
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(result.has_geometry, c.has_geometry);
+        EXPECT_EQ(result.geometry.x, c.geometry.x);
+        EXPECT_EQ(result.geometry.y, c.geometry.y);
+        EXPECT_EQ(result.geometry.x_from_right, c.geometry.x_from_right);
+        EXPECT_EQ(result.geometry.y_from_bottom, c.geometry.y_from_bottom);
+        EXPECT_EQ(result.display, c.display);
+        EXPECT_EQ(result.stacking, c.stacking);
+    }
+}
+
+struct BadCase {
+    std::vector<std::string> arguments;
+    const char* named;  // what the error line must name
+    const char* reason;
+};
+
+TEST(CommandLineTest, RefusesBadArgumentsWithOneLineNamingThem)
+{
+    const BadCase cases[] = {
+        {{"--bogus"}, "'--bogus'", "unknown long option"},
+        {{"-x"}, "'-x'", "unknown short option"},
+        {{"clock"}, "'clock'", "no arguments besides options"},
+        {{"--geometry"}, "'--geometry'", "value missing at the end"},
+        {{"-display"}, "'-display'", "value missing at the end"},
+        {{"--display="}, "'--display'", "empty display name"},
+        {{"-geometry", "600x600+0+0"}, "600x600+0+0", "a size part: the face is 600 x 600"},
+        {{"-geometry", "600x600"}, "600x600", "a size alone"},
+        {{"-geometry", "=x600+0+0"}, "=x600+0+0", "a height alone"},
+        {{"-geometry", "+10"}, "'+10'", "one offset only"},
+        {{"-geometry", "10+20"}, "'10+20'", "an offset without its sign reads as a size"},
+        {{"-geometry", "+10+20+30"}, "'+10+20+30'", "a third offset"},
+        {{"-geometry", "+-10+20"}, "'+-10+20'", "two signs"},
+        {{"-geometry", "+a+b"}, "'+a+b'", "no digits"},
+        {{"-geometry", ""}, "''", "empty"},
+        {{"-geometry", "+99999999999+0"}, "'+99999999999+0'", "an offset that would overflow"},
+        {{"--above", "--below"}, "--above and --below", "both stackings at once"},
+        {{"--below=yes"}, "'--below'", "a switch given a value"},
+        {{"--help=me"}, "'--help'", "help takes no value either"},
+        {{"-geometry=+1+2"}, "'-geometry=+1+2'", "'=' belongs to the double-dash forms"},
+        {{"--geometry", "+1+2", "--bogus", "--help"}, "'--bogus'", "the first bad argument ends the reading"},
+    };
+    for (const BadCase& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments)
+            shown += "[" + a + "]";
+        SCOPED_TRACE(shown + ": " + c.reason);
+        const CommandLine result = ParseCommandLine(c.arguments);
+        EXPECT_EQ(result.action, Action::error);
+        EXPECT_NE(result.error.find(c.named), std::string::npos) << result.error;
+        EXPECT_EQ(result.error.rfind("dialclock: ", 0), 0u) << result.error;
+        EXPECT_NE(result.error.find("--help"), std::string::npos) << "points at --help: " << result.error;
+        EXPECT_EQ(result.error.find('\n'), std::string::npos) << "one line: " << result.error;
+    }
+}
+
+TEST(CommandLineTest, GeometryPositionCountsFromTheMonitorsEdges)
+{
+    // A second monitor right of a first one, as a window is centred on.
+    const RECT monitor{1920, 0, 3200, 1024};
+    const struct {
+        GeometryOffsets offsets;
+        TPoint expected;
+        const char* reason;
+    } cases[] = {
+        {{0, 0, false, false}, {1920, 0}, "+0+0: the monitor's top-left corner"},
+        {{10, 20, false, false}, {1930, 20}, "+10+20"},
+        {{0, 0, true, true}, {2600, 424}, "-0-0: right and bottom edges on the monitor's"},
+        {{20, 20, true, false}, {2580, 20}, "-20+20: 20 pixels in from the right edge"},
+        {{5, 7, false, true}, {1925, 417}, "+5-7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(GeometryPosition(c.offsets, monitor, 600, 600), c.expected);
+    }
+}
+
+class ProgramOnHeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::clear_command_line_reports();
+        headless::set_screen(RECT{0, 0, 1024, 768});
+    }
+    void TearDown() override { headless::set_screen(RECT{0, 0, 1024, 768}); }
+
+    // Makes the clock's form as the program does and shows it.
+    const headless::WindowRecord& show_with(const std::string& arguments)
+    {
+        const CommandLine command = ParseCommandLine(split(arguments));
+        EXPECT_EQ(command.action, Action::run);
+        m_form = NewForm<TForm1>();
+        ApplyCommandLine(*m_form, command);
+        m_form->Show();
+        return headless::record(m_form->Handle());
+    }
+
+    FixedClock m_clock{test::at(2026, 12, 15, 10, 8, 30, 0)};
+    FormPtr<TForm1> m_form;
+};
+
+TEST_F(ProgramOnHeadlessTest, WithoutOptionsTheClockIsCentredAndStackedAsAnyWindow)
+{
+    const headless::WindowRecord& window = show_with("");
+    EXPECT_EQ(window.x, 212);
+    EXPECT_EQ(window.y, 84);
+    EXPECT_EQ(window.stacking, WindowStacking::normal);
+}
+
+TEST_F(ProgramOnHeadlessTest, GeometryReplacesTheCentreOnTheMonitorTheClockWouldBeCentredOn)
+{
+    headless::set_screen(RECT{100, 50, 1380, 1074});
+    const headless::WindowRecord& window = show_with("-geometry -0-0 --below");
+    EXPECT_EQ(window.x, 1380 - 600);
+    EXPECT_EQ(window.y, 1074 - 600);
+    EXPECT_EQ(window.stacking, WindowStacking::below);
+    EXPECT_EQ(window.shows, 1);
+}
+
+TEST_F(ProgramOnHeadlessTest, HelpVersionAndBadOptionsAnswerWithoutAWindow)
+{
+    const size_t windows_before = headless::windows().size();
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        CommandLineReport kind;
+        std::string text;
+    } cases[] = {
+        {{"--version"}, 0, CommandLineReport::information, "dialclock 1.1.0\n"},
+        {{"--help"}, 0, CommandLineReport::information, UsageText()},
+        {{"-h", "--bogus"}, 0, CommandLineReport::information, UsageText()},
+        {{"--bogus"}, 2, CommandLineReport::error,
+         "dialclock: unknown option '--bogus'; see 'dialclock --help'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        headless::clear_command_line_reports();
+        EXPECT_EQ(RunProgram(c.arguments), c.status);
+        ASSERT_EQ(headless::command_line_reports().size(), 1u);
+        EXPECT_EQ(headless::command_line_reports()[0].kind, c.kind);
+        EXPECT_EQ(headless::command_line_reports()[0].text, c.text);
+        EXPECT_EQ(headless::windows().size(), windows_before) << "no window is made";
+    }
+}
+
+TEST(UsageTextTest, NamesEveryOptionTheParserAccepts)
+{
+    const std::string usage = UsageText();
+    for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "-h,",
+                               "--help", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    // Each line fits the width of a message box without wrapping.
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 50u) << line;
+}
+
+}  // namespace
