@@ -62,19 +62,8 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   enable_testing()
   include(GoogleTest)
 
-  # The locales the date-line tests run in; Wine takes the user's locale
-  # from the C library's, which finds them through LOCPATH.
-  set(win32_locale_dir ${CMAKE_BINARY_DIR}/locales)
-  set(win32_locale_stamps)
-  foreach(loc en_US de_DE hu_HU ja_JP)
-    set(stamp ${win32_locale_dir}/${loc}.UTF-8/LC_TIME)
-    add_custom_command(OUTPUT ${stamp}
-      COMMAND ${CMAKE_SOURCE_DIR}/tests/make-locale.sh ${loc} ${win32_locale_dir}
-      COMMENT "Building the ${loc}.UTF-8 locale for the tests"
-      VERBATIM)
-    list(APPEND win32_locale_stamps ${stamp})
-  endforeach()
-  add_custom_target(win32_test_locales ALL DEPENDS ${win32_locale_stamps})
+  include(${CMAKE_SOURCE_DIR}/cmake/TestLocales.cmake)
+  dialclock_test_locales(win32_test_locales ${CMAKE_BINARY_DIR}/locales)
 
   # Each test program runs through tests/win32/wine-run.sh, which gives it
   # the build's Wine prefix and locales.

@@ -17,15 +17,6 @@ using namespace platform;
 
 namespace {
 
-TBitmap& white(TBitmap& bitmap, int width, int height)
-{
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetWidth(width);
-    bitmap.SetHeight(height);
-    bitmap.Canvas().Brush.Color = clWhite;
-    bitmap.Canvas().FillRect(TRect{0, 0, width, height});
-    return bitmap;
-}
 
 // The definition of a wide line, worked out independently: the centre of
 // pixel p is within w / 2 of the segment a-b. Exact in integers.
@@ -67,7 +58,7 @@ TEST(Canvas, FillRectClipsAndKeepsTheRest)
     const bool inverted_fills_nothing = test::backend() == test::Backend::software;
 
     TBitmap bitmap;
-    white(bitmap, 10, 8);
+    test::white(bitmap, 10, 8);
     bitmap.Canvas().Brush.Color = clGreen;
     bitmap.Canvas().FillRect(TRect{-5, 6, 3, 100});
     bitmap.Canvas().FillRect(TRect{20, 0, 30, 8});  // wholly outside
@@ -135,7 +126,7 @@ TEST(Canvas, LinesCoverTheSegmentToHalfTheWidthWithRoundEnds)
     std::mt19937 random(7);
     TBitmap bitmap;
     for (int trial = 0; trial < 300; ++trial) {
-        white(bitmap, 40, 30);
+        test::white(bitmap, 40, 30);
         // End points up to 20 pixels beyond every edge, so lines are clipped.
         const int ax = static_cast<int>(random() % 80) - 20, ay = static_cast<int>(random() % 70) - 20;
         const int bx = trial % 10 == 0 ? ax : static_cast<int>(random() % 80) - 20;

@@ -8,27 +8,12 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace platform;
-
-namespace {
-
-TBitmap& white(TBitmap& bitmap, int width, int height)
-{
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetWidth(width);
-    bitmap.SetHeight(height);
-    bitmap.Canvas().Brush.Color = clWhite;
-    bitmap.Canvas().FillRect(TRect{0, 0, width, height});
-    return bitmap;
-}
-
-}  // namespace
 
 TEST(SoftwareLine, FarAwayLinesDrawOnlyWhatCrossesTheBitmap)
 {
     TBitmap bitmap;
-    white(bitmap, 20, 20);
+    test::white(bitmap, 20, 20);
     TCanvas& canvas = bitmap.Canvas();
     canvas.Pen.Color = clRed;
     canvas.Pen.Width = 3;
@@ -45,7 +30,7 @@ TEST(SoftwareLine, FarAwayLinesDrawOnlyWhatCrossesTheBitmap)
 TEST(SoftwareCanvas, ScanLineOutOfRangeIsRefused)
 {
     TBitmap bitmap;
-    white(bitmap, 4, 4);
+    test::white(bitmap, 4, 4);
     EXPECT_THROW(bitmap.ScanLine(4), EInvalidGraphicOperation);
     EXPECT_THROW(bitmap.ScanLine(-1), EInvalidGraphicOperation);
     EXPECT_EQ(bitmap.ScanLine(1) - bitmap.ScanLine(0), 12) << "rows start at 4-byte boundaries";

@@ -7,6 +7,16 @@
 
 namespace test {
 
+platform::TBitmap& white(platform::TBitmap& bitmap, int width, int height)
+{
+    bitmap.SetPixelFormat(platform::pf24bit);
+    bitmap.SetWidth(width);
+    bitmap.SetHeight(height);
+    bitmap.Canvas().Brush.Color = platform::clWhite;
+    bitmap.Canvas().FillRect(platform::TRect{0, 0, width, height});
+    return bitmap;
+}
+
 platform::TColor pixel(const platform::TBitmap& bitmap, int x, int y)
 {
     const uint8_t* p = bitmap.ScanLine(y) + 3 * x;

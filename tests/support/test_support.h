@@ -45,6 +45,9 @@ private:
     bool m_ok = false;
 };
 
+// Makes the bitmap a 24-bit white picture of width x height.
+platform::TBitmap& white(platform::TBitmap& bitmap, int width, int height);
+
 // The colour value of pixel (x, y) of a 24-bit bitmap.
 platform::TColor pixel(const platform::TBitmap& bitmap, int x, int y);
 

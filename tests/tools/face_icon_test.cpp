@@ -1,13 +1,13 @@
 // The icons drawn from the face: which pixels are cut away, how the face is
 // scaled down, and the compressed PNG checked against libpng.
 #include "tools/face_icon.h"
+#include "libpng_reader.h"
 
 #include "app/Main1.h"
 #include "platform/test_hooks.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <random>
@@ -17,31 +17,6 @@
 using tools::RgbaRow;
 
 namespace {
-
-// The picture libpng reads back from a file, as RGBA rows; empty when
-// libpng rejects the file, with its message in `error`.
-std::vector<RgbaRow> decode_with_libpng(const std::vector<std::uint8_t>& file, std::string& error)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
-        error = image.message;
-        return {};
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        error = image.message;
-        png_image_free(&image);
-        return {};
-    }
-    const std::size_t stride = PNG_IMAGE_ROW_STRIDE(image);
-    std::vector<RgbaRow> rows;
-    for (std::size_t y = 0; y < image.height; ++y)
-        rows.emplace_back(pixels.begin() + static_cast<std::ptrdiff_t>(y * stride),
-                          pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
-    return rows;
-}
 
 // A size x size picture of one RGBA colour.
 std::vector<RgbaRow> filled(std::size_t size, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
@@ -198,7 +173,7 @@ TEST(FaceIconTest, LibpngReadsBackTheDeflatedIcons)
         const std::vector<RgbaRow> icon = tools::scale_down(face, size);
         const std::vector<std::uint8_t> png = tools::encode_png_deflated(icon);
         std::string error;
-        EXPECT_EQ(decode_with_libpng(png, error), icon) << size;
+        EXPECT_EQ(test::decode_with_libpng(png, error), icon) << size;
         EXPECT_EQ(error, "");
         // Compressed: the face is mostly transparent.
         EXPECT_LT(png.size(), icon.size() * icon.size() * 4 / 2) << size;

@@ -1,11 +1,11 @@
 // The form icon's pixels, and the PNG writer checked against independent
 // implementations: zlib for the checksums, libpng for the whole file.
 #include "tools/icon_image.h"
+#include "libpng_reader.h"
 
 #include "platform/form_resource.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -30,31 +30,6 @@ std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint32_t seed)
     for (std::uint8_t& b : bytes)
         b = static_cast<std::uint8_t>(byte(generator));
     return bytes;
-}
-
-// The picture libpng reads back from a file, as RGBA rows; empty when
-// libpng rejects the file, with its message in `error`.
-std::vector<RgbaRow> decode_with_libpng(const std::vector<std::uint8_t>& file, std::string& error)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
-        error = image.message;
-        return {};
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        error = image.message;
-        png_image_free(&image);
-        return {};
-    }
-    const std::size_t stride = PNG_IMAGE_ROW_STRIDE(image);
-    std::vector<RgbaRow> rows;
-    for (std::size_t y = 0; y < image.height; ++y)
-        rows.emplace_back(pixels.begin() + static_cast<std::ptrdiff_t>(y * stride),
-                          pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
-    return rows;
 }
 
 }  // namespace
@@ -111,7 +86,7 @@ TEST(IconImageTest, LibpngReadsBackTheSamePixels)
         for (std::size_t y = 0; y < height; ++y)
             rows.push_back(random_bytes(width * 4, static_cast<std::uint32_t>(y + 1000 * width)));
         std::string error;
-        const std::vector<RgbaRow> decoded = decode_with_libpng(tools::encode_png(rows), error);
+        const std::vector<RgbaRow> decoded = test::decode_with_libpng(tools::encode_png(rows), error);
         EXPECT_EQ(error, "");
         EXPECT_EQ(decoded, rows) << width << " x " << height;
     }

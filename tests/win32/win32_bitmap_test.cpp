@@ -16,20 +16,6 @@
 
 using namespace platform;
 
-namespace {
-
-TBitmap& white(TBitmap& bitmap, int width, int height)
-{
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetWidth(width);
-    bitmap.SetHeight(height);
-    bitmap.Canvas().Brush.Color = clWhite;
-    bitmap.Canvas().FillRect(TRect{0, 0, width, height});
-    return bitmap;
-}
-
-}  // namespace
-
 TEST(Win32Bitmap, RowsAreTopDownAndStartAtFourByteBoundaries)
 {
     const struct {
@@ -82,7 +68,7 @@ TEST(Win32Text, FillsTheCellAndDrawsInTwoColoursOnly)
         ASSERT_GT(extent.cx, 10);
         ASSERT_GT(extent.cy, c.font.size_points);  // 96 dots per inch: more pixels than points
         TBitmap bitmap;
-        white(bitmap, extent.cx + 20, extent.cy + 20);
+        test::white(bitmap, extent.cx + 20, extent.cy + 20);
         DrawText(bitmap.Handle(), 10, 10, text, c.font, clFuchsia, clYellow);
         int ink = 0;
         for (int y = 0; y < bitmap.Height(); ++y)
@@ -128,7 +114,7 @@ TEST(Win32Text, Utf8BecomesTheCharactersItEncodes)
 TEST(Win32Drawing, RepeatedDrawingMakesNoNewGdiObjects)
 {
     TBitmap bitmap;
-    white(bitmap, 100, 100);
+    test::white(bitmap, 100, 100);
     auto draw = [&] {
         TCanvas& canvas = bitmap.Canvas();
         for (int width : {3, 7, 10, 12}) {

@@ -74,15 +74,7 @@ protected:
         m_clock = test::spawn(command, env);
     }
 
-    Window wait_for_clock_window()
-    {
-        Window window = 0;
-        test::eventually([&] {
-            window = test::find_window(m_look, "Form1");
-            return window && test::viewable(m_look, window);
-        });
-        return window;
-    }
+    Window wait_for_clock_window() { return test::wait_for_viewable_window(m_look, "Form1"); }
 
     bool eventually_at(Window window, int x, int y)
     {

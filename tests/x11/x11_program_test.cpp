@@ -56,15 +56,7 @@ protected:
         m_clock = test::spawn({"sh", "-c", "exec \"$0\" 2>\"$1\"", kProgram, m_stderr}, {"DISPLAY=" + display});
     }
 
-    Window wait_for_clock_window()
-    {
-        Window window = 0;
-        test::eventually([&] {
-            window = test::find_window(m_look, "Form1");
-            return window && test::viewable(m_look, window);
-        });
-        return window;
-    }
+    Window wait_for_clock_window() { return test::wait_for_viewable_window(m_look, "Form1"); }
 
     int exit_status(double seconds = 10)
     {
@@ -184,11 +176,8 @@ TEST(ProgramLosingItsWindow, EndsWithOneLineAndAFailure)
         const std::string errors = ::testing::TempDir() + "dialclock-lost-" + std::to_string(getpid()) + ".txt";
         const pid_t clock =
             test::spawn({"sh", "-c", "exec \"$0\" 2>\"$1\"", kProgram, errors}, {"DISPLAY=" + server.name()});
-        Window window = 0;
-        ASSERT_TRUE(test::eventually([&] {
-            window = test::find_window(look, "Form1");
-            return window && test::viewable(look, window);
-        }));
+        const Window window = test::wait_for_viewable_window(look, "Form1");
+        ASSERT_NE(window, 0u);
         usleep(300 * 1000);  // a tick or two, so paints are under way
         XDestroyWindow(look, window);
         XSync(look, False);
@@ -255,11 +244,8 @@ TEST(ProgramOnOtherScreens, ShowsTheFaceInItsColours)
         if (c.full_colormap)
             fill_colormap_with_near_colours(look);
         const pid_t clock = test::spawn({kProgram}, {"DISPLAY=" + server.name()});
-        Window window = 0;
-        ASSERT_TRUE(test::eventually([&] {
-            window = test::find_window(look, "Form1");
-            return window && test::viewable(look, window);
-        })) << "the clock runs";
+        const Window window = test::wait_for_viewable_window(look, "Form1");
+        ASSERT_NE(window, 0u) << "the clock runs";
         const platform::RECT r = test::screen_rect(look, window);
         // The colour the screen shows at a point of the face, as 8-bit red,
         // green, blue, whatever the pixel's form.
@@ -310,11 +296,8 @@ TEST(ProgramWithoutSharedMemory, PaintsOverTheConnection)
     int opcode, event_base, error_base;
     ASSERT_FALSE(XQueryExtension(look, "MIT-SHM", &opcode, &event_base, &error_base)) << "MIT-SHM is off";
     const pid_t clock = test::spawn({kProgram}, {"DISPLAY=" + server.name()});
-    Window window = 0;
-    ASSERT_TRUE(test::eventually([&] {
-        window = test::find_window(look, "Form1");
-        return window && test::viewable(look, window);
-    })) << "the clock runs";
+    const Window window = test::wait_for_viewable_window(look, "Form1");
+    ASSERT_NE(window, 0u) << "the clock runs";
     const platform::RECT r = test::screen_rect(look, window);
     // The hour marks at three and at six are green (0, 128, 0).
     auto shown = [&](int x, int y) {

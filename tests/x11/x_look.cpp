@@ -1,4 +1,5 @@
 #include "x11/x_look.h"
+#include "x11/x_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -117,6 +118,16 @@ bool viewable(Display* display, Window window)
 {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+Window wait_for_viewable_window(Display* display, const std::string& name)
+{
+    Window window = 0;
+    const bool shown = eventually([&] {
+        window = find_window(display, name);
+        return window && viewable(display, window);
+    });
+    return shown ? window : 0;
 }
 
 platform::RECT screen_rect(Display* display, Window window)
