@@ -1,8 +1,8 @@
 // The clock window: a frameless form whose outline is the face it draws.
 #pragma once
 
-#include "platform/forms.h"
-#include "platform/graphics.h"
+#include "classlib/forms.h"
+#include "classlib/graphics.h"
 
 #include <memory>
 #include <string>

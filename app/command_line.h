@@ -1,8 +1,8 @@
 // The program's command line: what it may say, and what it asks for.
 #pragma once
 
-#include "platform/forms.h"
-#include "platform/graphics.h"
+#include "classlib/forms.h"
+#include "classlib/graphics.h"
 #include "platform/platform.h"
 
 #include <string>

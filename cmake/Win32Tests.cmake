@@ -34,7 +34,7 @@ target_compile_definitions(win32_test_support PUBLIC TEST_OUTPUT_DIR="test-outpu
 # that the icon the build writes can be read back through the system.
 add_executable(win32_tests
   tests/shape/Reg_test.cpp
-  tests/platform/canvas_test.cpp
+  tests/classlib/canvas_test.cpp
   tests/platform/software_region_test.cpp
   tests/app/Main1_test.cpp
   tests/win32/win32_bitmap_test.cpp

@@ -1,8 +1,8 @@
 // Every place the program touches the operating system, in one list.
 //
 // The class library (forms, timers, bitmaps, streams, dates) is portable and
-// lives beside this header; it reaches the system only through the calls
-// declared here. Each backend (x11, win32, headless) implements them once;
+// lives in classlib/; it reaches the system only through the calls declared
+// here. Each backend (x11, win32, headless) implements them once;
 // which backend a program gets is decided when it is configured and linked,
 // never with #ifdef in the code above this layer.
 //

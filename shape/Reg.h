@@ -7,8 +7,8 @@
 // kChunkRects rectangles per creation call, uniting the pieces.
 #pragma once
 
-#include "platform/classes.h"
-#include "platform/graphics.h"
+#include "classlib/classes.h"
+#include "classlib/graphics.h"
 #include "platform/handles.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "tools/icon_image.h"
 
-#include "platform/graphics.h"
+#include "classlib/graphics.h"
 #include "platform/platform.h"
 
 #include <vector>

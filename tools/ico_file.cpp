@@ -1,6 +1,6 @@
 #include "tools/ico_file.h"
 
-#include "platform/colors.h"
+#include "classlib/colors.h"
 
 #include <algorithm>
 #include <cstddef>

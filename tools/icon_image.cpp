@@ -1,7 +1,7 @@
 #include "tools/icon_image.h"
 
-#include "platform/form_resource.h"
-#include "platform/icon_pixels.h"
+#include "classlib/form_resource.h"
+#include "classlib/icon_pixels.h"
 
 #include <algorithm>
 #include <array>

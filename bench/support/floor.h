@@ -2,7 +2,7 @@
 // every pixel of the face can cost.
 #pragma once
 
-#include "platform/graphics.h"
+#include "classlib/graphics.h"
 
 #include <benchmark/benchmark.h>
 

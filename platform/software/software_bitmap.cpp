@@ -1,6 +1,6 @@
 #include "platform/software/software_bitmap.h"
 
-#include "platform/call_checks.h"
+#include "platform/common/call_checks.h"
 
 #include <cstring>
 #include <new>

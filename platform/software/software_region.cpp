@@ -5,8 +5,8 @@
 // overlapping, with vertically adjacent bands of the same spans merged. GDI
 // regions keep the same form, so the data read back matches what GDI gives.
 #include "platform/platform.h"
-#include "platform/call_checks.h"
-#include "platform/region_audit.h"
+#include "platform/common/call_checks.h"
+#include "platform/common/region_audit.h"
 
 #include <pixman.h>
 

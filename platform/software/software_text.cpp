@@ -2,7 +2,7 @@
 // their glyphs as one-bit bitmaps, and a cache that lives as long as the
 // process keeps both, so that drawing a string the second time only reads
 // memory this file already holds.
-#include "platform/font_key.h"
+#include "platform/common/font_key.h"
 #include "platform/platform.h"
 #include "platform/software/software_bitmap.h"
 #include "platform/software/software_builtin_face.h"

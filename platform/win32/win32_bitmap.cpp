@@ -1,5 +1,5 @@
 // Bitmaps as DIB sections, filled and drawn on by GDI.
-#include "platform/call_checks.h"
+#include "platform/common/call_checks.h"
 #include "platform/win32/win32_internal.h"
 
 #include <cstring>

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/sysutils.h"
+#include "classlib/sysutils.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

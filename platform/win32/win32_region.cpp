@@ -2,8 +2,8 @@
 // test can arm.
 
 // The portable header comes before <windows.h>, whose macros share its names.
-#include "platform/call_checks.h"
-#include "platform/region_audit.h"
+#include "platform/common/call_checks.h"
+#include "platform/common/region_audit.h"
 #include "platform/win32/win32_internal.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Text through GDI fonts, drawn without anti-aliasing: a blended edge pixel
 // would be neither the text's colour nor the background's, and on the
 // clock's face it would become a pale halo in the window's outline.
-#include "platform/font_key.h"
+#include "platform/common/font_key.h"
 #include "platform/win32/win32_internal.h"
 
 #include <algorithm>

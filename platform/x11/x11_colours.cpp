@@ -5,7 +5,7 @@
 // pixel through the colormap, so each colour is allocated there once, or,
 // when the colormap is full, the nearest colour it already holds is used.
 // The clock draws in a handful of colours, so the table stays small.
-#include "platform/sysutils.h"
+#include "classlib/sysutils.h"
 #include "platform/x11/x11_internal.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 // The connection to the X server and what is known of the server.
 #include "platform/posix/posix.h"
-#include "platform/sysutils.h"
+#include "classlib/sysutils.h"
 #include "platform/x11/x11_internal.h"
 
 #include <X11/Xatom.h>

@@ -1,7 +1,7 @@
 // Top-level windows on X11: frameless, kept off the taskbar, shaped by the
 // SHAPE extension, painted from the back buffer.
 #include "platform/handles.h"
-#include "platform/region_rects.h"
+#include "platform/common/region_rects.h"
 #include "platform/x11/x11_internal.h"
 
 #include <X11/Xatom.h>

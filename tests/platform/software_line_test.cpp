@@ -1,7 +1,7 @@
 // Lines from far away and rows on the software canvas; fills, pixel
 // layouts and lines against their definition are in canvas_test.cpp, which
 // every backend runs.
-#include "platform/graphics.h"
+#include "classlib/graphics.h"
 #include "platform/platform.h"
 
 #include "support/test_support.h"

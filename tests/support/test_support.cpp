@@ -1,6 +1,6 @@
 #include "support/test_support.h"
 
-#include "platform/region_rects.h"
+#include "platform/common/region_rects.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Helpers the tests share: locales, pixels, regions, pictures saved on failure.
 #pragma once
 
-#include "platform/graphics.h"
+#include "classlib/graphics.h"
 #include "platform/platform.h"
 
 #include <ostream>

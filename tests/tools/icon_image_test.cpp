@@ -3,7 +3,7 @@
 #include "tools/icon_image.h"
 #include "libpng_reader.h"
 
-#include "platform/form_resource.h"
+#include "classlib/form_resource.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

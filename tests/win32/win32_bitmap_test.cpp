@@ -1,7 +1,7 @@
 // Bitmaps and text of the win32 backend, drawn by GDI into DIB sections;
-// fills, pixel layouts and lines are in tests/platform/canvas_test.cpp,
+// fills, pixel layouts and lines are in tests/classlib/canvas_test.cpp,
 // which every backend runs.
-#include "platform/graphics.h"
+#include "classlib/graphics.h"
 #include "platform/platform.h"
 #include "win32/win32_test_controls.h"
 

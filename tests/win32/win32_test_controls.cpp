@@ -2,7 +2,7 @@
 // here are the system's, not the platform's: they are not counted as live
 // regions, and each has an owner that deletes it before the call returns.
 #include "win32/win32_test_controls.h"
-#include "platform/region_rects.h"
+#include "platform/common/region_rects.h"
 #include "platform/win32/win32_internal.h"
 
 #include <algorithm>

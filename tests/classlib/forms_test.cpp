@@ -1,5 +1,5 @@
 // Forms made from their resource, timers, and the default error report.
-#include "platform/forms.h"
+#include "classlib/forms.h"
 #include "platform/headless/headless.h"
 
 #include "support/test_support.h"

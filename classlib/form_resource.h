@@ -18,7 +18,7 @@
 // are comments.
 #pragma once
 
-#include "platform/sysutils.h"
+#include "classlib/sysutils.h"
 
 #include <cstdint>
 #include <string>

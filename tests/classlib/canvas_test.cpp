@@ -1,6 +1,6 @@
 // Fills, the pixel layouts of bitmaps and lines, on every backend's canvas:
 // the software canvas (x11, headless) and GDI (win32).
-#include "platform/graphics.h"
+#include "classlib/graphics.h"
 #include "platform/platform.h"
 
 #include "support/test_support.h"

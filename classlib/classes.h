@@ -1,7 +1,7 @@
 // Streams of the class library.
 #pragma once
 
-#include "platform/sysutils.h"
+#include "classlib/sysutils.h"
 
 #include <cstddef>
 #include <cstdint>

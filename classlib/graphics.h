@@ -1,10 +1,10 @@
 // Bitmaps and the canvas that draws on them; the colours they take.
 #pragma once
 
-#include "platform/colors.h"
+#include "classlib/colors.h"
 #include "platform/handles.h"
 #include "platform/platform.h"
-#include "platform/sysutils.h"
+#include "classlib/sysutils.h"
 
 #include <cstdint>
 #include <string>

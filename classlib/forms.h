@@ -1,8 +1,8 @@
 // The application object, forms and timers of the class library.
 #pragma once
 
-#include "platform/form_resource.h"
-#include "platform/graphics.h"
+#include "classlib/form_resource.h"
+#include "classlib/graphics.h"
 #include "platform/platform.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/graphics.h"
+#include "classlib/graphics.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "platform/sysutils.h"
+#include "classlib/sysutils.h"
 
 #include "platform/test_hooks.h"
 

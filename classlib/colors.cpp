@@ -1,4 +1,4 @@
-#include "platform/colors.h"
+#include "classlib/colors.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Dates, times and the user's date conventions.
-#include "platform/sysutils.h"
+#include "classlib/sysutils.h"
 #include "platform/test_hooks.h"
 
 #include "support/test_support.h"

@@ -1,6 +1,6 @@
-#include "platform/forms.h"
+#include "classlib/forms.h"
 
-#include "platform/icon_pixels.h"
+#include "classlib/icon_pixels.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/classes.h"
+#include "classlib/classes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/form_resource.h"
+#include "classlib/form_resource.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
-#include "platform/icon_pixels.h"
+#include "classlib/icon_pixels.h"
 
-#include "platform/colors.h"
+#include "classlib/colors.h"
 
 namespace platform {
 
