@@ -135,18 +135,11 @@ bool succeeds(const std::function<void()>& calls)
 
 }  // namespace platform::x11
 
-namespace platform {
+namespace platform::x11 {
 
 void SelectDisplay(std::string_view name)
 {
     x11::g_display_name = name;
-}
-
-void ReportCommandLine(CommandLineReport kind, std::string_view text)
-{
-    std::FILE* out = kind == CommandLineReport::error ? stderr : stdout;
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fflush(out);
 }
 
 void InitializePlatform()
@@ -156,4 +149,4 @@ void InitializePlatform()
     x11::install_signal_handlers();
 }
 
-}  // namespace platform
+}  // namespace platform::x11

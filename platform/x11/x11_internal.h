@@ -12,10 +12,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 namespace platform::x11 {
+
+// This backend's windows; the table in x11_window_system.cpp turns them into
+// the program's opaque window handles and back.
+struct WindowObject;
+using HWND = WindowObject*;
 
 // The atoms the backend uses, interned once.
 struct Atoms {
@@ -167,5 +173,28 @@ void install_signal_handlers();
 // Closes the program's first window the ordinary way, as its close button
 // would; with no window, ends the loop.
 void close_main_window();
+
+// The backend's side of the calls platform.h lists, on its own windows;
+// x11_window_system.cpp makes them the program's table.
+void SelectDisplay(std::string_view name);
+void InitializePlatform();
+void ShowErrorBox(std::string_view title, std::string_view text);
+HWND CreateFormWindow(const WindowParams& params, WindowSink& sink);
+void DestroyFormWindow(HWND window);
+bool ShowWindow(HWND window, int command);
+void MoveWindow(HWND window, int x, int y);
+RECT PrimaryMonitorRect();
+void SetWindowStacking(HWND window, WindowStacking stacking);
+void BeginWindowMove(HWND window);
+void InvalidateWindow(HWND window);
+void UpdateWindow(HWND window);
+void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap);
+void PaintBackground(HWND window, ColorRef color);
+int SetWindowRgn(HWND window, HRGN region, bool redraw);
+HWND FindOwnWindow(std::string_view caption);
+TimerId SetTimer(unsigned interval_ms, TimerSink& sink);
+void KillTimer(TimerId timer);
+int RunMessageLoop();
+void PostQuitMessage(int exit_code);
 
 }  // namespace platform::x11

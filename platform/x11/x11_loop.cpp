@@ -207,8 +207,6 @@ void run_until(const std::function<bool()>& done)
     }
 }
 
-}  // namespace x11
-
 TimerId SetTimer(unsigned interval_ms, TimerSink& sink)
 {
     x11::LoopState& s = x11::state();
@@ -237,4 +235,5 @@ void PostQuitMessage(int exit_code)
     x11::state().exit_code = exit_code;
 }
 
+}  // namespace x11
 }  // namespace platform

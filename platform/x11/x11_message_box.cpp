@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace platform::x11 {
 
 namespace {
 
@@ -224,4 +224,4 @@ void ShowErrorBox(std::string_view title, std::string_view text)
     }
 }
 
-}  // namespace platform
+}  // namespace platform::x11

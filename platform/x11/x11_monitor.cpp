@@ -72,7 +72,7 @@ RECT choose_monitor(const std::optional<RECT>& randr, const std::vector<RECT>& x
 
 }  // namespace platform::x11
 
-namespace platform {
+namespace platform::x11 {
 
 RECT PrimaryMonitorRect()
 {
@@ -81,4 +81,4 @@ RECT PrimaryMonitorRect()
     return x11::choose_monitor(x11::randr_primary(), x11::xinerama_screens(), whole);
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace platform {
+namespace platform::x11 {
 
 struct WindowObject final : x11::EventTarget {
     ::Window xid = 0;
@@ -194,7 +194,7 @@ bool fits_protocol(const RECT& r)
 
 }  // namespace
 
-void x11::close_main_window()
+void close_main_window()
 {
     if (own_windows().empty())
         PostQuitMessage(0);
@@ -515,4 +515,4 @@ HWND FindOwnWindow(std::string_view caption)
     return nullptr;
 }
 
-}  // namespace platform
+}  // namespace platform::x11

@@ -1,0 +1,146 @@
+// platform.h's window-system calls on Linux: each forwards to the window
+// system the program picked when it started. What every Linux window system
+// does alike (the command line's reports) is done here once.
+#include "classlib/sysutils.h"
+#include "platform/linux/window_system.h"
+#include "platform/x11/x11_window_system.h"
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+std::string& display_name()
+{
+    static std::string name;
+    return name;
+}
+
+const linux_desktop::WindowSystem* g_active = nullptr;
+
+// The window system in use; only InitializePlatform picks one, and nothing
+// that needs one runs before it.
+const linux_desktop::WindowSystem& active()
+{
+    if (!g_active)
+        throw Exception("No window system has been started");
+    return *g_active;
+}
+
+}  // namespace
+
+void SelectDisplay(std::string_view name)
+{
+    display_name() = name;
+}
+
+void InitializePlatform()
+{
+    const linux_desktop::WindowSystem& chosen = x11::window_system();
+    chosen.select_display(display_name());
+    chosen.initialize();
+    g_active = &chosen;
+}
+
+void ReportCommandLine(CommandLineReport kind, std::string_view text)
+{
+    std::FILE* out = kind == CommandLineReport::error ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+}
+
+void ShowErrorBox(std::string_view title, std::string_view text)
+{
+    active().show_error_box(title, text);
+}
+
+HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
+{
+    return active().create_form_window(params, sink);
+}
+
+void DestroyFormWindow(HWND window)
+{
+    active().destroy_form_window(window);
+}
+
+bool ShowWindow(HWND window, int command)
+{
+    return active().show_window(window, command);
+}
+
+void MoveWindow(HWND window, int x, int y)
+{
+    active().move_window(window, x, y);
+}
+
+RECT PrimaryMonitorRect()
+{
+    return active().primary_monitor_rect();
+}
+
+void SetWindowStacking(HWND window, WindowStacking stacking)
+{
+    active().set_window_stacking(window, stacking);
+}
+
+void BeginWindowMove(HWND window)
+{
+    active().begin_window_move(window);
+}
+
+void InvalidateWindow(HWND window)
+{
+    active().invalidate_window(window);
+}
+
+void UpdateWindow(HWND window)
+{
+    active().update_window(window);
+}
+
+void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
+{
+    active().paint_bitmap(window, x, y, bitmap);
+}
+
+void PaintBackground(HWND window, ColorRef color)
+{
+    active().paint_background(window, color);
+}
+
+int SetWindowRgn(HWND window, HRGN region, bool redraw)
+{
+    return active().set_window_rgn(window, region, redraw);
+}
+
+HWND FindOwnWindow(std::string_view caption)
+{
+    return g_active ? g_active->find_own_window(caption) : nullptr;
+}
+
+TimerId SetTimer(unsigned interval_ms, TimerSink& sink)
+{
+    return active().set_timer(interval_ms, sink);
+}
+
+void KillTimer(TimerId timer)
+{
+    if (g_active)
+        g_active->kill_timer(timer);
+}
+
+int RunMessageLoop()
+{
+    return active().run_message_loop();
+}
+
+void PostQuitMessage(int exit_code)
+{
+    if (g_active)
+        g_active->post_quit_message(exit_code);
+}
+
+}  // namespace platform
