@@ -204,6 +204,18 @@ inline void parse_size(const char* text, int& width, int& height, const char* us
         fail("not a size WxH: %s\n%s", text, usage);
 }
 
+// A new input device reaches a client only once the client has seen the
+// seat's new capability and asked for the device, which the tool cannot
+// see; commands given on the command line therefore wait this long first.
+// Tests that need the exact moment use stdin and wait for the client to
+// say it has the device.
+inline void settle(wl_display* display)
+{
+    roundtrip(display);
+    usleep(300 * 1000);
+    roundtrip(display);
+}
+
 // The tools' way of taking commands from stdin: prints "ready", then runs
 // each non-empty line and prints "ok LINE" once it has been handled. `run`
 // gives an empty string, or what is wrong with the line, which ends the

@@ -10,7 +10,9 @@
 // The combinations come from the command line, or, when there are none, one
 // a line from stdin; then "ready" is printed once the keyboard exists and
 // "ok COMBO" once each has been typed. The seat has a keyboard only while
-// this program runs.
+// this program runs, and a client takes it some time after it appears:
+// combinations from the command line wait 300 ms for that; with stdin, wait
+// for the window to say it has the focus.
 #include "wl_client.h"
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -153,6 +155,7 @@ int main(int argc, char** argv)
     Keyboard keyboard(display.get(), device.get());
 
     if (!combos.empty()) {
+        settle(display.get());
         for (const std::string& combo : combos)
             if (const std::string error = keyboard.type(combo); !error.empty())
                 fail("%s\n%s", error.c_str(), usage);

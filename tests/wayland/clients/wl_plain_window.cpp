@@ -8,8 +8,9 @@
 // Defaults: 400x300, 00ff00, title "plain window", app id "wl_plain_window".
 // Prints, one a line and flushed at once:
 //   ready W H                 shown at its size
-//   focus | no focus          it gained or lost the keyboard (sway says
-//                             "no focus" twice when a virtual keyboard goes)
+//   focus | no focus          it gained or lost the keyboard (sway may say
+//                             "no focus" more than once when a virtual
+//                             keyboard goes)
 //   key NAME pressed|released [ctrl] [alt] [shift]
 //                             a key, by its keysym name, with the modifiers
 //                             that were down

@@ -14,7 +14,9 @@
 // line from stdin; then "ready" is printed once the pointer exists and
 // "ok COMMAND" once each has been handled. --size is the output's size in
 // pixels (1280x800 by default): the extent absolute motion is measured in.
-// The seat has a pointer only while this program runs.
+// The seat has a pointer only while this program runs, and a client takes
+// it some time after it appears: commands from the command line wait 300 ms
+// for that; with stdin, wait for the client to say it has the pointer.
 #include "wl_client.h"
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -158,6 +160,7 @@ int main(int argc, char** argv)
 
     std::string error;
     if (!words.empty()) {
+        settle(display.get());
         for (std::size_t at = 0; at < words.size() && error.empty();)
             at = pointer.run(words, at, error);
         if (!error.empty())
