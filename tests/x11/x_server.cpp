@@ -71,9 +71,8 @@ bool window_manager_manages(const std::string& display_name)
 
 }  // namespace
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, Output output)
+std::vector<std::string> environment_with(const std::vector<std::string>& env)
 {
-    const bool quiet = output == Output::discard;
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -87,13 +86,23 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (const std::string& change : env)
         if (change.back() != '=')
             environment.push_back(change);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    return environment;
+}
+
+std::vector<char*> exec_strings(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (const std::string& s : strings)
+        pointers.push_back(const_cast<char*>(s.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, Output output)
+{
+    const bool quiet = output == Output::discard;
+    const std::vector<std::string> environment = environment_with(env);
+    std::vector<char*> args = exec_strings(argv), envp = exec_strings(environment);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
