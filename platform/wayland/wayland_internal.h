@@ -9,12 +9,12 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "xdg-decoration-unstable-v1-client.h"
-#include "xdg-shell-client.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 // The layer-shell header names a parameter `namespace`, which C++ keeps for
 // itself; what it includes is included above, outside the renaming.
 #define namespace name_space
-#include "wlr-layer-shell-unstable-v1-client.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
 
 #include <cstdint>
