@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,18 @@ namespace {
 
 Connection g_connection;
 bool g_connection_failed = false;
+// What libwayland last wanted to say; the program says it in its own one
+// line where it matters, rather than libwayland adding lines of its own.
+std::string g_library_message;
+
+void on_library_message(const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    g_library_message = text;
+    while (!g_library_message.empty() && (g_library_message.back() == '\n' || g_library_message.back() == ' '))
+        g_library_message.pop_back();
+}
 
 // The versions this program is written against; a compositor offering
 // more gives no more than these.
@@ -170,11 +183,14 @@ void connect()
     if ((!socket_name || !*socket_name) && (!socket_fd || !*socket_fd))
         throw Exception("no Wayland compositor: WAYLAND_DISPLAY is not set");
     g_connection_failed = false;
+    wl_log_set_handler_client(on_library_message);
+    g_library_message.clear();
     Connection& c = g_connection;
     c.display.reset(wl_display_connect(nullptr));
     if (!c.display) {
+        const std::string why = g_library_message.empty() ? std::strerror(errno) : g_library_message;
         const std::string name = socket_fd && *socket_fd ? "WAYLAND_SOCKET" : std::string("\"") + socket_name + "\"";
-        throw Exception("cannot connect to the Wayland compositor " + name + ": " + std::strerror(errno));
+        throw Exception("cannot connect to the Wayland compositor " + name + ": " + why);
     }
     c.registry.reset(wl_display_get_registry(c.display.get()));
     wl_registry_add_listener(c.registry.get(), &kRegistryListener, nullptr);

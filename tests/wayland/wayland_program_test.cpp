@@ -2,6 +2,7 @@
 // desktop, where the command line places it, and how it ends.
 #include <gtest/gtest.h>
 
+#include "wayland/support/client_process.h"
 #include "wayland/support/screenshot.h"
 #include "wayland/support/sway_server.h"
 #include "x11/x_server.h"
@@ -43,8 +44,9 @@ bool is_face_colour(uint32_t pixel)
     return pixel == 0x00FFFF || pixel == 0x008000 || pixel == 0xFF00FF || pixel == 0x000080 || pixel == 0x0000FF;
 }
 
-// The box of what is not the compositor's red ground; empty (right <= left)
-// on a bare output.
+// The box of the face's colours on the output; empty (right <= left) on a
+// bare one. The pointer's arrow, which the compositor draws into the
+// output where a test has a pointer, is in none of them.
 struct Box {
     int left, top, right, bottom;
 };
@@ -54,7 +56,7 @@ Box drawn_box(const test::Screenshot& shot)
     Box box{shot.width(), shot.height(), 0, 0};
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) != test::SwayServer::ground) {
+            if (is_face_colour(shot.pixel(x, y))) {
                 box.left = std::min(box.left, x);
                 box.top = std::min(box.top, y);
                 box.right = std::max(box.right, x + 1);
@@ -226,6 +228,173 @@ TEST(WaylandClock, EndsWithOneLineAndStatusOneWithinASecondWhenTheCompositorDies
     const std::string message = clock.errors();
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_NE(message.find("lost the connection to the Wayland compositor"), std::string::npos) << message;
+}
+
+// The clock at a known place over a click logger in the background layer,
+// painted in the ground's red so that screenshots see the clock alone, with
+// a virtual pointer to click and drag with.
+class WaylandInputTest : public ::testing::Test {
+protected:
+    // Where the clock's window is put; corner pixels of the window are
+    // always cut out (the face is round), the mark at three o'clock is
+    // always drawn.
+    static constexpr int kX = 100, kY = 80;
+    static constexpr int kHoleX = kX + 10, kHoleY = kY + 10;
+    static constexpr int kStrokeX = kX + 560, kStrokeY = kY + 300;
+
+    void SetUp() override
+    {
+        const std::string reason = test::SwayServer::skip_reason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        m_sway = std::make_unique<test::SwayServer>();
+        m_logger = std::make_unique<test::ClientProcess>(
+            std::vector<std::string>{test::wayland_client("wl_click_logger"), "--layer", "background", "--colour",
+                                     "ff0000"},
+            m_sway->client_env());
+        ASSERT_TRUE(m_logger->wait_for_line("ready 1280 800")) << m_logger->output();
+        m_pointer = std::make_unique<test::ClientProcess>(
+            std::vector<std::string>{test::wayland_client("wl_pointer_tool")}, m_sway->client_env());
+        ASSERT_TRUE(m_pointer->wait_for_line("ready")) << m_pointer->output();
+        m_clock = std::make_unique<Clock>(*m_sway, std::vector<std::string>{"-geometry", "+100+80"});
+        const Box box = wait_for_face(*m_sway);
+        ASSERT_GT(box.right, box.left) << m_clock->errors();
+        ASSERT_EQ(window_origin(box), std::make_pair(kX, kY))
+            << test::take_screenshot(*m_sway).save_png("wayland-input-start");
+    }
+
+    // Runs one pointer command and waits until the compositor has handled it.
+    void pointer(const std::string& command)
+    {
+        ASSERT_TRUE(m_pointer->send(command));
+        ASSERT_TRUE(m_pointer->wait_for_line("ok " + command)) << m_pointer->output();
+    }
+
+    // The logger's next line, or "" when it says nothing within the time.
+    std::string logged(double seconds = 2.0) { return m_logger->read_line(seconds).value_or(""); }
+
+    std::unique_ptr<test::SwayServer> m_sway;
+    std::unique_ptr<test::ClientProcess> m_logger, m_pointer;
+    std::unique_ptr<Clock> m_clock;
+};
+
+TEST_F(WaylandInputTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStrokeDoesNot)
+{
+    pointer("click " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY) + " left");
+    pointer("click " + std::to_string(kHoleX) + " " + std::to_string(kHoleY) + " left");
+    // The first press the logger sees is the one through the hole.
+    std::string line;
+    while ((line = logged()).rfind("press", 0) != 0 && !line.empty()) {
+    }
+    EXPECT_EQ(line, "press 272 " + std::to_string(kHoleX) + " " + std::to_string(kHoleY))
+        << "logged: " << m_logger->output();
+}
+
+TEST_F(WaylandInputTest, ARightDragFromAStrokeMovesTheClockWithThePointerExactly)
+{
+    pointer("move " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY));
+    pointer("press right");
+    // Several steps: each motion is measured from the press, not added to
+    // the one before.
+    for (int step = 1; step <= 5; ++step)
+        pointer("move " + std::to_string(kStrokeX + 30 * step) + " " + std::to_string(kStrokeY + 17 * step));
+    pointer("release right");
+    const Box box = wait_for_face(*m_sway);
+    EXPECT_EQ(window_origin(box), std::make_pair(kX + 150, kY + 85));
+
+    // Where it was left, it stays: a new drag starts from there.
+    pointer("move " + std::to_string(kStrokeX + 150) + " " + std::to_string(kStrokeY + 85));
+    pointer("press right");
+    pointer("move " + std::to_string(kStrokeX + 100) + " " + std::to_string(kStrokeY + 85));
+    pointer("release right");
+    EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 100, kY + 85));
+    EXPECT_EQ(m_clock->errors(), "");
+}
+
+TEST_F(WaylandInputTest, ARightDragFromAHoleMovesNothing)
+{
+    pointer("move " + std::to_string(kHoleX) + " " + std::to_string(kHoleY));
+    pointer("press right");
+    pointer("move " + std::to_string(kHoleX + 200) + " " + std::to_string(kHoleY + 100));
+    pointer("release right");
+    EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX, kY));
+}
+
+// A click on the face gives it the keyboard; then either close key ends it
+// with 0. The seat gets its keyboard before the click, so that the clock
+// has taken it up by the time the keys come.
+TEST_F(WaylandInputTest, AClickThenTheCloseKeysEndItWithZero)
+{
+    for (const char* keys : {"ctrl+w", "alt+F4"}) {
+        SCOPED_TRACE(keys);
+        if (!m_clock) {
+            m_clock = std::make_unique<Clock>(*m_sway, std::vector<std::string>{"-geometry", "+100+80"});
+            ASSERT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX, kY)) << m_clock->errors();
+        }
+        test::ClientProcess keyboard({test::wayland_client("wl_keyboard_tool")}, m_sway->client_env());
+        ASSERT_TRUE(keyboard.wait_for_line("ready")) << keyboard.output();
+        pointer("click " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY) + " left");
+        ASSERT_TRUE(keyboard.send(keys));
+        ASSERT_TRUE(keyboard.wait_for_line(std::string("ok ") + keys)) << keyboard.output();
+        EXPECT_EQ(m_clock->wait(5), 0) << m_clock->errors();
+        EXPECT_EQ(m_clock->errors(), "");
+        m_clock.reset();
+    }
+}
+
+TEST(WaylandClock, SigtermAndSigintEndItWithZero)
+{
+    SKIP_WITHOUT_SWAY();
+    test::SwayServer sway;
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Clock clock(sway, {});
+        ASSERT_GT(wait_for_face(sway).right, 0) << clock.errors();
+        kill(clock.pid(), signal);
+        EXPECT_EQ(clock.wait(5), 0);
+        EXPECT_EQ(clock.errors(), "");
+        EXPECT_TRUE(test::eventually([&] { return drawn_box(test::take_screenshot(sway)).right == 0; }, 5.0));
+    }
+}
+
+// --above keeps the clock over an ordinary window, --below under it; the
+// clock is in no window list either way, where the ordinary window is.
+TEST(WaylandClock, AboveAndBelowAnOrdinaryWindowAndInNoWindowList)
+{
+    SKIP_WITHOUT_SWAY();
+    test::SwayServer sway;
+    // sway floats a window of one size centred: over the clock's centre,
+    // where the hands always meet.
+    test::ClientProcess window({test::wayland_client("wl_plain_window"), "--colour", "00ff00"}, sway.client_env());
+    ASSERT_TRUE(window.wait_for_line("ready 400 300")) << window.output();
+    const struct {
+        const char* option;
+        bool over;
+    } cases[] = {{"--above", true}, {"--below", false}, {nullptr, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option ? c.option : "no option");
+        Clock clock(sway, c.option ? std::vector<std::string>{c.option} : std::vector<std::string>{});
+        uint32_t centre = 0;
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                centre = test::take_screenshot(sway).pixel(640, 400);
+                return c.over ? is_face_colour(centre) : centre == 0x00FF00;
+            },
+            5.0))
+            << std::hex << "the centre shows " << centre;
+        if (!c.over) {
+            // Beside the window the clock still shows: the mark at three
+            // o'clock.
+            const test::Screenshot shot = test::take_screenshot(sway);
+            EXPECT_TRUE(is_face_colour(shot.pixel(900, 400))) << shot.save_png("wayland-below");
+        }
+        const test::ClientRun list = test::run_client({test::wayland_client("wl_toplevel_list")}, sway.client_env());
+        EXPECT_EQ(list.status, 0);
+        EXPECT_NE(list.output.find("wl_plain_window"), std::string::npos) << list.output;
+        EXPECT_EQ(list.output.find("dialclock"), std::string::npos) << list.output;
+        kill(clock.pid(), SIGTERM);
+        EXPECT_EQ(clock.wait(5), 0);
+    }
 }
 
 }  // namespace
