@@ -4,8 +4,9 @@
 //
 // usage: wl_click_logger [--layer background|bottom|top|overlay] [--colour RRGGBB]
 // Prints, one a line and flushed at once:
-//   ready W H            shown, W x H pixels
-//   pointer | no pointer the seat gained or lost its pointer
+//   ready W H            shown, W x H pixels; always the first line
+//   pointer | no pointer the seat gained or lost its pointer (a click
+//                        made after "pointer" reaches the logger)
 //   press BTN X Y        a button (Linux code) pressed at X, Y of the surface
 //   release BTN X Y
 // It ends with 0 when the compositor closes the surface, 1 when the
@@ -38,6 +39,10 @@ struct Logger {
     int height = 0;
     bool closed = false;
     PointerOwner pointer;
+    // "ready" comes first, whenever the seat's pointer came; these say what
+    // has been said.
+    bool ready = false;
+    bool pointer_ready = false;
     double x = 0;
     double y = 0;
 };
@@ -100,14 +105,21 @@ const wl_seat_listener seat_listener = {
             // The pointer exists on the compositor's side once it has
             // answered a sync sent after the request: only then is the line
             // a promise that clicks arrive.
-            static const wl_callback_listener synced = {[](void*, wl_callback* callback, std::uint32_t) {
+            static const wl_callback_listener synced = {[](void* data, wl_callback* callback, std::uint32_t) {
                 wl_callback_destroy(callback);
-                std::puts("pointer");
+                auto* logger = static_cast<Logger*>(data);
+                if (logger->pointer && !logger->pointer_ready) {
+                    logger->pointer_ready = true;
+                    if (logger->ready)
+                        std::puts("pointer");
+                }
             }};
-            wl_callback_add_listener(wl_display_sync(logger->display), &synced, nullptr);
+            wl_callback_add_listener(wl_display_sync(logger->display), &synced, logger);
         } else if (!has_pointer && logger->pointer) {
             logger->pointer.reset();
-            std::puts("no pointer");
+            logger->pointer_ready = false;
+            if (logger->ready)
+                std::puts("no pointer");
         }
     },
     [](void*, wl_seat*, const char*) {},
@@ -191,6 +203,9 @@ int main(int argc, char** argv)
         fail("the compositor did not configure the surface");
     roundtrip(display.get());
     std::printf("ready %d %d\n", logger.width, logger.height);
+    logger.ready = true;
+    if (logger.pointer_ready)
+        std::puts("pointer");
 
     while (!logger.closed) {
         if (wl_display_dispatch(display.get()) < 0)
