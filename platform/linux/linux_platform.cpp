@@ -39,10 +39,12 @@ bool set(const char* variable)
 // out of the window list, and its holes are click-through), or where there
 // is no X display at all; X11 otherwise, as through Xwayland on compositors
 // without layer-shell, where the X window can still be placed and stacked.
-// A display named on the command line is an X display.
+// A display named on the command line is an X display, and picks X11.
 const linux_desktop::WindowSystem& choose()
 {
-    const bool x_display = !display_name().empty() || set("DISPLAY");
+    if (!display_name().empty())
+        return x11::window_system();
+    const bool x_display = set("DISPLAY");
     if (!set("WAYLAND_DISPLAY") && !set("WAYLAND_SOCKET")) {
         if (!x_display)
             throw Exception("no display: neither WAYLAND_DISPLAY nor DISPLAY is set");

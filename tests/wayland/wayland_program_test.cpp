@@ -5,12 +5,15 @@
 #include "wayland/support/client_process.h"
 #include "wayland/support/screenshot.h"
 #include "wayland/support/sway_server.h"
+#include "x11/x_look.h"
 #include "x11/x_server.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -73,7 +76,13 @@ constexpr Box kStrokeMargins{2, 4, 1, 1};
 // A clock on the test's compositor, its stdout and stderr kept in files.
 class Clock {
 public:
-    Clock(const test::SwayServer& sway, std::vector<std::string> arguments, std::vector<std::string> env = {})
+    Clock(const test::SwayServer& sway, const std::vector<std::string>& arguments,
+          const std::vector<std::string>& env = {})
+        : Clock(with(sway.client_env(), env), arguments)
+    {
+    }
+    // A clock with only the given environment changes.
+    Clock(const std::vector<std::string>& env, const std::vector<std::string>& arguments)
     {
         const std::string stem = ::testing::TempDir() + "dialclock-wayland-" + std::to_string(getpid()) + "-" +
                                  std::to_string(s_count++);
@@ -82,9 +91,7 @@ public:
         std::vector<std::string> command = {"sh", "-c", "out=$1 err=$2; shift 2; exec \"$0\" \"$@\" >\"$out\" 2>\"$err\"",
                                             kProgram, m_stdout, m_stderr};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> environment = sway.client_env();
-        environment.insert(environment.end(), env.begin(), env.end());
-        m_pid = test::spawn(command, environment);
+        m_pid = test::spawn(command, env);
     }
     ~Clock()
     {
@@ -110,6 +117,12 @@ public:
     std::string errors() const { return read_file(m_stderr); }
 
 private:
+    static std::vector<std::string> with(std::vector<std::string> env, const std::vector<std::string>& more)
+    {
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
+
     static inline int s_count = 0;
     pid_t m_pid = -1;
     std::string m_stdout, m_stderr;
@@ -395,6 +408,164 @@ TEST(WaylandClock, AboveAndBelowAnOrdinaryWindowAndInNoWindowList)
         kill(clock.pid(), SIGTERM);
         EXPECT_EQ(clock.wait(5), 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Which window system the program speaks.
+
+// A private headless weston, a compositor without layer-shell, in a
+// runtime folder of its own.
+class WestonServer {
+public:
+    static std::string skip_reason()
+    {
+        return std::system("command -v weston >/dev/null 2>&1") == 0 ? "" : "weston is not installed";
+    }
+
+    WestonServer()
+    {
+        char stem[] = "/tmp/dialclock-weston-XXXXXX";
+        if (!mkdtemp(stem))
+            throw std::runtime_error("cannot make a folder for weston");
+        m_dir = stem;
+        m_pid = test::spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
+                             "--idle-time=0", "--socket=wayland-test"},
+                            {"XDG_RUNTIME_DIR=" + m_dir, "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY="},
+                            test::Output::discard);
+        if (!test::eventually([&] { return std::filesystem::exists(socket()); }, 10.0))
+            throw std::runtime_error("weston did not start within ten seconds");
+    }
+    ~WestonServer()
+    {
+        kill(m_pid, SIGTERM);
+        if (test::wait_for_exit(m_pid, 5) == -1)
+            test::wait_for_exit(m_pid, 5);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    WestonServer(const WestonServer&) = delete;
+    WestonServer& operator=(const WestonServer&) = delete;
+
+    std::string socket() const { return m_dir + "/wayland-test"; }
+
+private:
+    std::string m_dir;
+    pid_t m_pid = -1;
+};
+
+// A window system named on the command line that cannot start is one line
+// naming what is missing, and status 1; so is no display at all.
+TEST(WaylandSelection, AWindowSystemThatCannotStartIsOneLineAndStatusOne)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
+        const char* named;
+    } cases[] = {
+        {{"--platform", "wayland"}, {"WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY=:0"},
+         "WAYLAND_DISPLAY is not set"},
+        {{"--platform", "wayland"}, {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "WAYLAND_SOCKET=", "DISPLAY="},
+         "cannot connect to the Wayland compositor \"/nonexistent/wayland-9\""},
+        {{"--platform", "x11"}, {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "WAYLAND_SOCKET=", "DISPLAY="},
+         "no display"},
+        {{}, {"WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY="}, "neither WAYLAND_DISPLAY nor DISPLAY is set"},
+        {{}, {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "WAYLAND_SOCKET=", "DISPLAY="},
+         "cannot connect to the Wayland compositor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        Clock clock(c.env, c.arguments);
+        EXPECT_EQ(clock.wait(5), 1);
+        const std::string message = clock.errors();
+        EXPECT_EQ(message.rfind("dialclock: ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+// Where the compositor offers layer-shell, Wayland; --platform and -display
+// overrule that.
+TEST(WaylandSelection, WithLayerShellWaylandUnlessTheCommandLineSaysX11)
+{
+    SKIP_WITHOUT_SWAY();
+    test::SwayServer sway;
+    test::XServer x(1280, 800, test::WindowManager::none);
+    Display* display = XOpenDisplay(x.name().c_str());
+    ASSERT_NE(display, nullptr);
+    const struct {
+        std::vector<std::string> arguments;
+        bool wayland;
+    } cases[] = {
+        {{}, true},
+        {{"--platform", "x11"}, false},
+        {{"-display", x.name()}, false},
+        {{"--platform", "wayland", "-display", x.name()}, true},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        Clock clock(sway, c.arguments, {"DISPLAY=" + x.name()});
+        if (c.wayland) {
+            EXPECT_GT(wait_for_face(sway).right, 0) << clock.errors();
+            EXPECT_EQ(test::find_window(display, "Form1"), 0u);
+        } else {
+            EXPECT_NE(test::wait_for_viewable_window(display, "Form1"), 0u) << clock.errors();
+            EXPECT_EQ(drawn_box(test::take_screenshot(sway)).right, 0);
+        }
+        EXPECT_EQ(clock.errors(), "");
+        kill(clock.pid(), SIGTERM);
+        EXPECT_EQ(clock.wait(5), 0);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+}
+
+// Without layer-shell the X display is preferred; with none, or forced,
+// the clock is an ordinary Wayland window, and says which options it cannot
+// honour there.
+TEST(WaylandSelection, WithoutLayerShellX11WhereThereIsAnXDisplayElseAToplevel)
+{
+    const std::string reason = WestonServer::skip_reason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    WestonServer weston;
+    test::XServer x(1280, 800, test::WindowManager::none);
+    Display* display = XOpenDisplay(x.name().c_str());
+    ASSERT_NE(display, nullptr);
+    const std::string wayland = "WAYLAND_DISPLAY=" + weston.socket();
+    {
+        Clock clock({wayland, "DISPLAY=" + x.name()}, {});
+        EXPECT_NE(test::wait_for_viewable_window(display, "Form1"), 0u) << clock.errors();
+        kill(clock.pid(), SIGTERM);
+        EXPECT_EQ(clock.wait(5), 0);
+        EXPECT_EQ(clock.errors(), "");
+    }
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
+        std::vector<std::string> told;  // the options each line names
+    } cases[] = {
+        {{}, {wayland, "DISPLAY="}, {}},
+        {{"--platform", "wayland"}, {wayland, "DISPLAY=" + x.name()}, {}},
+        {{"--platform", "wayland", "-geometry", "+10+10", "--below"}, {wayland, "DISPLAY="}, {"-geometry", "--below"}},
+        {{"--above"}, {wayland, "DISPLAY="}, {"--above"}},
+    };
+    for (const auto& c : cases) {
+        Clock clock(c.env, c.arguments);
+        // It runs: on weston, as it has no other display or was told to.
+        EXPECT_EQ(test::wait_for_exit(clock.pid(), 1.5), -1) << clock.errors();
+        const std::string message = clock.errors();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), static_cast<long>(c.told.size())) << message;
+        for (const std::string& option : c.told) {
+            const size_t line = message.find("dialclock: " + option + " is ignored");
+            EXPECT_NE(line, std::string::npos) << message;
+            EXPECT_NE(message.find("--platform x11", line), std::string::npos) << message;
+        }
+        EXPECT_EQ(test::find_window(display, "Form1"), 0u);
+    }
+    XCloseDisplay(display);
 }
 
 }  // namespace
