@@ -17,6 +17,12 @@ constexpr size_t kMaxBuffers = 3;
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
+// The damage a frame sends is cut into strips of this many rows, each as
+// wide as what changed in it: a thin slanting hand damages a narrow band of
+// boxes along itself instead of the whole box around it, and the compositor
+// blends only those.
+constexpr int kStripRows = 8;
+
 }  // namespace
 
 ShmSurface::Buffer::~Buffer()
@@ -58,8 +64,10 @@ bool ShmSurface::create(int width, int height)
     if (!m_surface)
         return false;
     m_picture.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
+    m_row_changes.assign(static_cast<size_t>(m_height), {0, 0});
     // Nothing is sent yet: the first frame carries the whole picture.
-    m_damage = Box{0, 0, m_width, m_height};
+    for (int row = 0; row < m_height; ++row)
+        mark_changed(row, 0, m_width);
     return true;
 }
 
@@ -69,8 +77,7 @@ void ShmSurface::paint(int x, int y, BitmapObject& bitmap, bool white_is_clear)
         return;
     const int x0 = std::max(x, 0), x1 = std::min(x + bitmap.width, m_width);
     const int y0 = std::max(y, 0), y1 = std::min(y + bitmap.height, m_height);
-    // The box of pixels that differ from the picture, found while copying.
-    Box changed{m_width, m_height, 0, 0};
+    // The pixels that differ from the picture are found while copying.
     for (int row = y0; row < y1; ++row) {
         const uint8_t* from = bitmap.row(row - y) + 3 * (x0 - x);
         uint32_t* to = m_picture.data() + static_cast<size_t>(row) * static_cast<size_t>(m_width);
@@ -87,21 +94,45 @@ void ShmSurface::paint(int x, int y, BitmapObject& bitmap, bool white_is_clear)
                 last = column;
             }
         }
-        if (first >= 0) {
-            changed.left = std::min(changed.left, first);
-            changed.right = std::max(changed.right, last + 1);
-            changed.top = std::min(changed.top, row);
-            changed.bottom = row + 1;
-        }
+        if (first >= 0)
+            mark_changed(row, first, last + 1);
     }
-    m_damage.add(changed);
 }
 
 void ShmSurface::fill(ColorRef colour)
 {
     const uint32_t pixel = kOpaque | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
     std::fill(m_picture.begin(), m_picture.end(), pixel);
-    m_damage.add(Box{0, 0, m_width, m_height});
+    for (int row = 0; row < m_height; ++row)
+        mark_changed(row, 0, m_width);
+}
+
+void ShmSurface::mark_changed(int row, int first, int last)
+{
+    auto& change = m_row_changes[static_cast<size_t>(row)];
+    if (change.first >= change.second)
+        change = {first, last};
+    else
+        change = {std::min(change.first, first), std::max(change.second, last)};
+    m_damage.add(Box{first, row, last, row + 1});
+}
+
+void ShmSurface::damage_strips()
+{
+    m_damage_strips.clear();
+    for (int top = m_damage.top; top < m_damage.bottom; top += kStripRows) {
+        Box strip{m_width, top, 0, std::min(top + kStripRows, m_damage.bottom)};
+        for (int row = strip.top; row < strip.bottom; ++row) {
+            auto& change = m_row_changes[static_cast<size_t>(row)];
+            if (change.first < change.second) {
+                strip.left = std::min(strip.left, change.first);
+                strip.right = std::max(strip.right, change.second);
+            }
+            change = {0, 0};
+        }
+        if (!strip.empty())
+            m_damage_strips.push_back(strip);
+    }
 }
 
 void ShmSurface::set_ready(bool ready)
@@ -112,7 +143,8 @@ void ShmSurface::set_ready(bool ready)
 void ShmSurface::reset_frames()
 {
     m_frame_callback.reset();
-    m_damage = Box{0, 0, m_width, m_height};
+    for (int row = 0; row < m_height; ++row)
+        mark_changed(row, 0, m_width);
 }
 
 ShmSurface::Buffer* ShmSurface::free_buffer()
@@ -180,14 +212,17 @@ void ShmSurface::present(const std::function<void()>& before_commit)
 
     wl_surface* surface = m_surface.get();
     wl_surface_attach(surface, buffer->buffer.get(), 0, 0);
+    damage_strips();
     // Buffer and surface coordinates are the same here (scale 1, no
     // transform); before version 4 only the surface's form exists.
-    if (wl_surface_get_version(surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
-        wl_surface_damage_buffer(surface, m_damage.left, m_damage.top, m_damage.right - m_damage.left,
-                                 m_damage.bottom - m_damage.top);
-    else
-        wl_surface_damage(surface, m_damage.left, m_damage.top, m_damage.right - m_damage.left,
-                          m_damage.bottom - m_damage.top);
+    const bool buffer_damage = wl_surface_get_version(surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+    for (const Box& strip : m_damage_strips) {
+        if (buffer_damage)
+            wl_surface_damage_buffer(surface, strip.left, strip.top, strip.right - strip.left,
+                                     strip.bottom - strip.top);
+        else
+            wl_surface_damage(surface, strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top);
+    }
     m_frame_callback.reset(wl_surface_frame(surface));
     if (m_frame_callback)
         wl_callback_add_listener(m_frame_callback.get(), &kFrameListener, this);

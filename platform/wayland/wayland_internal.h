@@ -216,6 +216,8 @@ private:
     };
 
     Buffer* free_buffer();
+    void mark_changed(int row, int first, int last);
+    void damage_strips();
     void frame_done();
     static void on_frame_done(void* data, wl_callback* callback, uint32_t time);
     static void on_buffer_release(void* data, wl_buffer* buffer);
@@ -227,6 +229,10 @@ private:
     std::vector<std::unique_ptr<Buffer>> m_buffers;
     std::vector<uint32_t> m_picture;  // width * height, row by row
     Box m_damage;                     // changed since the last frame sent
+    // Per row, the columns first .. last - 1 that changed since the last
+    // frame sent (first >= last: none); the damage sent is made of them.
+    std::vector<std::pair<int, int>> m_row_changes;
+    std::vector<Box> m_damage_strips;  // reused for the damage of a frame
     int m_width = 0, m_height = 0;
     bool m_ready = false;
 };

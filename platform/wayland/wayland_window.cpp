@@ -5,6 +5,7 @@
 // surface's input and opaque region, and white outside it is see-through.
 #include "platform/common/region_rects.h"
 #include "platform/handles.h"
+#include "platform/wayland/wayland_region.h"
 #include "platform/wayland/wayland_internal.h"
 
 #include <linux/input-event-codes.h>
@@ -23,35 +24,6 @@ constexpr uint32_t kAnchorLeft = ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
 constexpr uint32_t kAnchorRight = ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
 constexpr uint32_t kAnchorTop = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP;
 constexpr uint32_t kAnchorBottom = ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM;
-
-// Merges rows of y-x-banded rectangles into bands: a band that lies right
-// under the one before and has the same spans extends it. The result is
-// y-x-banded again and covers the same pixels.
-void merge_bands(const std::vector<RECT>& rects, std::vector<RECT>& bands)
-{
-    bands.clear();
-    size_t previous_band = 0;  // where the last band of `bands` starts
-    for (size_t i = 0; i < rects.size();) {
-        size_t end = i;
-        while (end < rects.size() && rects[end].top == rects[i].top && rects[end].bottom == rects[i].bottom)
-            ++end;
-        const size_t count = end - i;
-        const size_t previous_count = bands.size() - previous_band;
-        bool same = !bands.empty() && bands[previous_band].bottom == rects[i].top && previous_count == count;
-        for (size_t k = 0; same && k < count; ++k)
-            same = bands[previous_band + k].left == rects[i + k].left &&
-                   bands[previous_band + k].right == rects[i + k].right;
-        if (same) {
-            for (size_t k = 0; k < count; ++k)
-                bands[previous_band + k].bottom = rects[i + k].bottom;
-        } else {
-            previous_band = bands.size();
-            bands.insert(bands.end(), rects.begin() + static_cast<ptrdiff_t>(i),
-                         rects.begin() + static_cast<ptrdiff_t>(end));
-        }
-        i = end;
-    }
-}
 
 bool same_rects(const std::vector<RECT>& a, const std::vector<RECT>& b)
 {
@@ -91,6 +63,10 @@ struct WindowObject final : SurfaceTarget {
     bool has_outline = false;
     std::vector<uint8_t> region_data;
     std::vector<RECT> incoming, bands, sent_bands;
+    // The region the compositor was sent the outline in, kept holding
+    // sent_bands, so that a new outline changes only what differs.
+    Owned<wl_region> shape;
+    std::vector<RegionStep> steps;
     bool outline_changed = false;
     bool sent_outline = false;  // the compositor has an outline, sent_bands
 
@@ -325,13 +301,23 @@ void WindowObject::send_outline()
         wl_surface_set_opaque_region(s, nullptr);
         sent_bands.clear();
         sent_outline = false;
+        shape.reset();
         return;
     }
-    Owned<wl_region> shape(wl_compositor_create_region(connection().compositor.get()));
-    if (!shape)
-        return;
-    for (const RECT& r : bands)
-        wl_region_add(shape.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (!shape) {
+        shape.reset(wl_compositor_create_region(connection().compositor.get()));
+        sent_bands.clear();
+        if (!shape)
+            return;
+    }
+    region_update(sent_bands, bands, steps);
+    for (const RegionStep& step : steps) {
+        const RECT& r = step.rect;
+        if (step.kind == RegionStep::Kind::add)
+            wl_region_add(shape.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+        else
+            wl_region_subtract(shape.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
     wl_surface_set_input_region(s, shape.get());
     wl_surface_set_opaque_region(s, shape.get());
     sent_bands = bands;
@@ -435,6 +421,7 @@ void DestroyFormWindow(HWND window)
     w->toplevel.reset();
     w->xdg.reset();
     w->layer.reset();
+    w->shape.reset();
     if (wl_display* display = connection().display.get())
         wl_display_flush(display);
 }
