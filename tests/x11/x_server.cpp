@@ -89,17 +89,20 @@ std::vector<std::string> environment_with(const std::vector<std::string>& env)
     return environment;
 }
 
+std::vector<char*> exec_strings(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (const std::string& s : strings)
+        pointers.push_back(const_cast<char*>(s.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, Output output)
 {
     const bool quiet = output == Output::discard;
     const std::vector<std::string> environment = environment_with(env);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> args = exec_strings(argv), envp = exec_strings(environment);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {

@@ -39,6 +39,10 @@ enum class Output { inherit, discard };
 // replace or add NAME, an entry "NAME=" with nothing after it removes NAME.
 std::vector<std::string> environment_with(const std::vector<std::string>& changes);
 
+// The strings as an exec call takes them: pointers into `strings`, ended
+// by a null pointer.
+std::vector<char*> exec_strings(const std::vector<std::string>& strings);
+
 // Starts a program with arguments and extra environment entries
 // ("NAME=value"; an entry "NAME=" with nothing after it removes NAME). The
 // program gets SIGTERM if the test program dies first.

@@ -164,30 +164,15 @@ int main(int argc, char** argv)
 
     DisplayOwner display = connect();
     logger.display = display.get();
-    wl_compositor* compositor_proxy = nullptr;
-    wl_shm* shm_proxy = nullptr;
-    wl_seat* seat_proxy = nullptr;
     zwlr_layer_shell_v1* layer_shell_proxy = nullptr;
-    Wanted wanted[] = {
-        {&wl_compositor_interface, 4, reinterpret_cast<void**>(&compositor_proxy)},
-        {&wl_shm_interface, 1, reinterpret_cast<void**>(&shm_proxy)},
-        {&wl_seat_interface, 5, reinterpret_cast<void**>(&seat_proxy)},
-        {&zwlr_layer_shell_v1_interface, 4, reinterpret_cast<void**>(&layer_shell_proxy)},
-    };
-    RegistryOwner registry;
-    bind_globals(display.get(), wanted, registry);
-    CompositorOwner compositor(compositor_proxy);
-    ShmOwner shm(shm_proxy);
-    SeatOwner seat(seat_proxy);
+    CoreGlobals globals = bind_globals(display.get(), {want(zwlr_layer_shell_v1_interface, 4, layer_shell_proxy)});
     LayerShellOwner layer_shell(layer_shell_proxy);
-    if (!compositor || !shm || !seat)
-        fail("the compositor lacks wl_compositor, wl_shm or wl_seat");
     if (!layer_shell)
         fail("the compositor offers no zwlr_layer_shell_v1");
-    logger.shm = shm.get();
-    wl_seat_add_listener(seat.get(), &seat_listener, &logger);
+    logger.shm = globals.shm.get();
+    wl_seat_add_listener(globals.seat.get(), &seat_listener, &logger);
 
-    SurfaceOwner surface(wl_compositor_create_surface(compositor.get()));
+    SurfaceOwner surface(wl_compositor_create_surface(globals.compositor.get()));
     logger.surface = surface.get();
     LayerSurfaceOwner layer_surface(zwlr_layer_shell_v1_get_layer_surface(layer_shell.get(), surface.get(), nullptr,
                                                                           layer, "wl_click_logger"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -13,14 +14,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace wlclient {
+// Each client is one translation unit, and the protocol's destroy functions
+// that the owners name are static: all of this is the unit's own.
+namespace {
 
-inline const char* g_program = "wl_client";
+const char* g_program = "wl_client";
 
 // Prints "PROGRAM: MESSAGE" on stderr and ends the program with status 1.
 [[noreturn]] inline void fail(const char* format, ...)
@@ -55,6 +63,9 @@ using ShmOwner = Owned<wl_shm, wl_shm_destroy>;
 using SeatOwner = Owned<wl_seat, wl_seat_destroy>;
 using PointerOwner = Owned<wl_pointer, wl_pointer_release>;
 using KeyboardOwner = Owned<wl_keyboard, wl_keyboard_release>;
+using XkbContextOwner = Owned<xkb_context, xkb_context_unref>;
+using XkbKeymapOwner = Owned<xkb_keymap, xkb_keymap_unref>;
+using XkbStateOwner = Owned<xkb_state, xkb_state_unref>;
 
 // Connects to $WAYLAND_DISPLAY, or fails naming it.
 inline DisplayOwner connect()
@@ -80,37 +91,61 @@ inline void roundtrip(wl_display* display)
     }
 }
 
-// One global the client wants: its interface, the highest version it can
-// use and where the bound proxy goes.
+// One global the client wants beyond the core ones: its interface, the
+// highest version it can use and where the bound proxy goes.
 struct Wanted {
     const wl_interface* interface;
     std::uint32_t version;
     void** proxy;
-    std::uint32_t name = 0;  // the global's name, once bound
 };
 
-// Binds each wanted global the compositor offers, at the lower of its
-// version and the wanted one; a global not offered stays null.
-template <std::size_t N>
-void bind_globals(wl_display* display, Wanted (&wanted)[N], RegistryOwner& registry)
+template <class T>
+Wanted want(const wl_interface& interface, std::uint32_t version, T*& proxy)
 {
+    return {&interface, version, reinterpret_cast<void**>(&proxy)};
+}
+
+// The globals every client here binds.
+struct CoreGlobals {
+    RegistryOwner registry;
+    CompositorOwner compositor;
+    ShmOwner shm;
+    SeatOwner seat;
+};
+
+// Binds wl_compositor (version 4), wl_shm and wl_seat (version 5), which
+// must be there, and each wanted global the compositor offers, at the
+// lower of its version and the wanted one; a wanted global not offered
+// stays null.
+inline CoreGlobals bind_globals(wl_display* display, std::vector<Wanted> wanted)
+{
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    wl_seat* seat = nullptr;
+    wanted.push_back(want(wl_compositor_interface, 4, compositor));
+    wanted.push_back(want(wl_shm_interface, 1, shm));
+    wanted.push_back(want(wl_seat_interface, 5, seat));
     static const wl_registry_listener listener = {
         [](void* data, wl_registry* reg, std::uint32_t name, const char* interface, std::uint32_t version) {
-            auto* list = static_cast<Wanted*>(data);
-            for (std::size_t i = 0; i < N; ++i) {
-                Wanted& w = list[i];
+            for (Wanted& w : *static_cast<std::vector<Wanted>*>(data)) {
                 if (!*w.proxy && std::strcmp(interface, w.interface->name) == 0) {
                     const std::uint32_t use = version < w.version ? version : w.version;
                     *w.proxy = wl_registry_bind(reg, name, w.interface, use);
-                    w.name = name;
                 }
             }
         },
         [](void*, wl_registry*, std::uint32_t) {},
     };
-    registry.reset(wl_display_get_registry(display));
-    wl_registry_add_listener(registry.get(), &listener, wanted);
+    CoreGlobals globals;
+    globals.registry.reset(wl_display_get_registry(display));
+    wl_registry_add_listener(globals.registry.get(), &listener, &wanted);
     roundtrip(display);
+    globals.compositor.reset(compositor);
+    globals.shm.reset(shm);
+    globals.seat.reset(seat);
+    if (!compositor || !shm || !seat)
+        fail("the compositor lacks wl_compositor, wl_shm or wl_seat");
+    return globals;
 }
 
 // A width x height buffer of one colour (0xAARRGGBB, premultiplied) in
@@ -160,4 +195,43 @@ inline int parse_int(const char* text, const char* what)
     return static_cast<int>(value);
 }
 
+// A size WxH from the command line into width and height, or fails.
+inline void parse_size(const char* text, int& width, int& height, const char* usage)
+{
+    char end = '\0';
+    if (std::sscanf(text, "%dx%d%c", &width, &height, &end) != 2 || width <= 0 || height <= 0 || width > 100000 ||
+        height > 100000)
+        fail("not a size WxH: %s\n%s", text, usage);
+}
+
+// A new input device reaches a client only once the client has seen the
+// seat's new capability and asked for the device, which the tool cannot
+// see; commands given on the command line therefore wait this long first.
+// Tests that need the exact moment use stdin and wait for the client to
+// say it has the device.
+inline void settle(wl_display* display)
+{
+    roundtrip(display);
+    usleep(300 * 1000);
+    roundtrip(display);
+}
+
+// The tools' way of taking commands from stdin: prints "ready", then runs
+// each non-empty line and prints "ok LINE" once it has been handled. `run`
+// gives an empty string, or what is wrong with the line, which ends the
+// program with status 1.
+inline void serve_stdin(const char* usage, const std::function<std::string(const std::string&)>& run)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::puts("ready");
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        if (const std::string error = run(line); !error.empty())
+            fail("%s\n%s", error.c_str(), usage);
+        std::printf("ok %s\n", line.c_str());
+    }
+}
+
+}  // namespace
 }  // namespace wlclient

@@ -10,15 +10,14 @@
 // The combinations come from the command line, or, when there are none, one
 // a line from stdin; then "ready" is printed once the keyboard exists and
 // "ok COMBO" once each has been typed. The seat has a keyboard only while
-// this program runs.
+// this program runs, and a client takes it some time after it appears:
+// combinations from the command line wait 300 ms for that; with stdin, wait
+// for the window to say it has the focus.
 #include "wl_client.h"
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
-#include <xkbcommon/xkbcommon.h>
-
 #include <chrono>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,9 +28,6 @@ namespace {
 
 using ManagerOwner = Owned<zwp_virtual_keyboard_manager_v1, zwp_virtual_keyboard_manager_v1_destroy>;
 using KeyboardDeviceOwner = Owned<zwp_virtual_keyboard_v1, zwp_virtual_keyboard_v1_destroy>;
-using XkbContextOwner = Owned<xkb_context, xkb_context_unref>;
-using XkbKeymapOwner = Owned<xkb_keymap, xkb_keymap_unref>;
-using XkbStateOwner = Owned<xkb_state, xkb_state_unref>;
 
 const char* const usage = "usage: wl_keyboard_tool [COMBO...]   (COMBO: alt+F4, ctrl+w, Return, ...)";
 
@@ -150,38 +146,26 @@ int main(int argc, char** argv)
     }
     DisplayOwner display = connect();
     zwp_virtual_keyboard_manager_v1* manager_proxy = nullptr;
-    wl_seat* seat_proxy = nullptr;
-    Wanted wanted[] = {
-        {&zwp_virtual_keyboard_manager_v1_interface, 1, reinterpret_cast<void**>(&manager_proxy)},
-        {&wl_seat_interface, 1, reinterpret_cast<void**>(&seat_proxy)},
-    };
-    RegistryOwner registry;
-    bind_globals(display.get(), wanted, registry);
+    CoreGlobals globals =
+        bind_globals(display.get(), {want(zwp_virtual_keyboard_manager_v1_interface, 1, manager_proxy)});
     ManagerOwner manager(manager_proxy);
-    SeatOwner seat(seat_proxy);
     if (!manager)
         fail("the compositor offers no zwp_virtual_keyboard_manager_v1");
-    if (!seat)
-        fail("the compositor offers no wl_seat");
-    KeyboardDeviceOwner device(zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager.get(), seat.get()));
+    KeyboardDeviceOwner device(zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager.get(), globals.seat.get()));
     Keyboard keyboard(display.get(), device.get());
 
     if (!combos.empty()) {
+        settle(display.get());
         for (const std::string& combo : combos)
             if (const std::string error = keyboard.type(combo); !error.empty())
                 fail("%s\n%s", error.c_str(), usage);
         return 0;
     }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::puts("ready");
-    for (std::string line; std::getline(std::cin, line);) {
+    serve_stdin(usage, [&](const std::string& line) {
         std::istringstream in(line);
-        std::string combo;
-        if (!(in >> combo))
-            continue;
-        if (const std::string error = keyboard.type(combo); !error.empty())
-            fail("%s\n%s", error.c_str(), usage);
-        std::printf("ok %s\n", combo.c_str());
-    }
+        std::string combo, extra;
+        in >> combo;
+        return in >> extra ? "one combination a line: " + line : keyboard.type(combo);
+    });
     return 0;
 }

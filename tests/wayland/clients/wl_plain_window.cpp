@@ -8,7 +8,9 @@
 // Defaults: 400x300, 00ff00, title "plain window", app id "wl_plain_window".
 // Prints, one a line and flushed at once:
 //   ready W H                 shown at its size
-//   focus | no focus          it gained or lost the keyboard
+//   focus | no focus          it gained or lost the keyboard (sway may say
+//                             "no focus" more than once when a virtual
+//                             keyboard goes)
 //   key NAME pressed|released [ctrl] [alt] [shift]
 //                             a key, by its keysym name, with the modifiers
 //                             that were down
@@ -17,8 +19,6 @@
 #include "wl_client.h"
 
 #include "xdg-shell-client-protocol.h"
-
-#include <xkbcommon/xkbcommon.h>
 
 #include <string>
 
@@ -29,9 +29,6 @@ namespace {
 using WmBaseOwner = Owned<xdg_wm_base, xdg_wm_base_destroy>;
 using XdgSurfaceOwner = Owned<xdg_surface, xdg_surface_destroy>;
 using ToplevelOwner = Owned<xdg_toplevel, xdg_toplevel_destroy>;
-using XkbContextOwner = Owned<xkb_context, xkb_context_unref>;
-using XkbKeymapOwner = Owned<xkb_keymap, xkb_keymap_unref>;
-using XkbStateOwner = Owned<xkb_state, xkb_state_unref>;
 
 const char* const usage =
     "usage: wl_plain_window [--size WxH] [--colour RRGGBB] [--title TITLE] [--app-id ID]";
@@ -157,9 +154,7 @@ int main(int argc, char** argv)
             fail("%s needs a value\n%s", option.c_str(), usage);
         const char* value = argv[++i];
         if (option == "--size") {
-            if (std::sscanf(value, "%dx%d", &window.width, &window.height) != 2 || window.width <= 0 ||
-                window.height <= 0)
-                fail("--size needs WxH\n%s", usage);
+            parse_size(value, window.width, window.height, usage);
         } else if (option == "--colour") {
             colour = parse_colour(value);
         } else if (option == "--title") {
@@ -175,30 +170,17 @@ int main(int argc, char** argv)
         fail("cannot make an xkb context");
 
     DisplayOwner display = connect();
-    wl_compositor* compositor_proxy = nullptr;
-    wl_shm* shm_proxy = nullptr;
-    wl_seat* seat_proxy = nullptr;
     xdg_wm_base* wm_base_proxy = nullptr;
-    Wanted wanted[] = {
-        {&wl_compositor_interface, 4, reinterpret_cast<void**>(&compositor_proxy)},
-        {&wl_shm_interface, 1, reinterpret_cast<void**>(&shm_proxy)},
-        {&wl_seat_interface, 5, reinterpret_cast<void**>(&seat_proxy)},
-        {&xdg_wm_base_interface, 2, reinterpret_cast<void**>(&wm_base_proxy)},
-    };
-    RegistryOwner registry;
-    bind_globals(display.get(), wanted, registry);
-    CompositorOwner compositor(compositor_proxy);
-    ShmOwner shm(shm_proxy);
-    SeatOwner seat(seat_proxy);
+    CoreGlobals globals = bind_globals(display.get(), {want(xdg_wm_base_interface, 2, wm_base_proxy)});
     WmBaseOwner wm_base(wm_base_proxy);
-    if (!compositor || !shm || !seat || !wm_base)
-        fail("the compositor lacks wl_compositor, wl_shm, wl_seat or xdg_wm_base");
+    if (!wm_base)
+        fail("the compositor offers no xdg_wm_base");
     xdg_wm_base_add_listener(wm_base.get(), &wm_base_listener, nullptr);
-    wl_seat_add_listener(seat.get(), &seat_listener, &window);
+    wl_seat_add_listener(globals.seat.get(), &seat_listener, &window);
 
-    const BufferOwner buffer = solid_buffer(shm.get(), window.width, window.height, colour);
+    const BufferOwner buffer = solid_buffer(globals.shm.get(), window.width, window.height, colour);
     window.buffer = buffer.get();
-    SurfaceOwner surface(wl_compositor_create_surface(compositor.get()));
+    SurfaceOwner surface(wl_compositor_create_surface(globals.compositor.get()));
     window.surface = surface.get();
     XdgSurfaceOwner xdg(xdg_wm_base_get_xdg_surface(wm_base.get(), surface.get()));
     xdg_surface_add_listener(xdg.get(), &surface_listener, &window);

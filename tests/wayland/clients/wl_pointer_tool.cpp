@@ -14,7 +14,9 @@
 // line from stdin; then "ready" is printed once the pointer exists and
 // "ok COMMAND" once each has been handled. --size is the output's size in
 // pixels (1280x800 by default): the extent absolute motion is measured in.
-// The seat has a pointer only while this program runs.
+// The seat has a pointer only while this program runs, and a client takes
+// it some time after it appears: commands from the command line wait 300 ms
+// for that; with stdin, wait for the client to say it has the pointer.
 #include "wl_client.h"
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -22,7 +24,6 @@
 #include <linux/input-event-codes.h>
 
 #include <chrono>
-#include <iostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -140,52 +141,40 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!words.empty() && words[0] == "--size") {
-        if (words.size() < 2 || std::sscanf(words[1].c_str(), "%dx%d", &width, &height) != 2 || width <= 0 ||
-            height <= 0)
+        if (words.size() < 2)
             fail("--size needs WxH\n%s", usage);
+        parse_size(words[1].c_str(), width, height, usage);
         words.erase(words.begin(), words.begin() + 2);
     }
 
     DisplayOwner display = connect();
     zwlr_virtual_pointer_manager_v1* manager_proxy = nullptr;
-    wl_seat* seat_proxy = nullptr;
-    Wanted wanted[] = {
-        {&zwlr_virtual_pointer_manager_v1_interface, 1, reinterpret_cast<void**>(&manager_proxy)},
-        {&wl_seat_interface, 1, reinterpret_cast<void**>(&seat_proxy)},
-    };
-    RegistryOwner registry;
-    bind_globals(display.get(), wanted, registry);
+    CoreGlobals globals =
+        bind_globals(display.get(), {want(zwlr_virtual_pointer_manager_v1_interface, 1, manager_proxy)});
     ManagerOwner manager(manager_proxy);
-    SeatOwner seat(seat_proxy);
     if (!manager)
         fail("the compositor offers no zwlr_virtual_pointer_manager_v1");
-    PointerDeviceOwner device(zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager.get(), seat.get()));
+    PointerDeviceOwner device(zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager.get(), globals.seat.get()));
     roundtrip(display.get());
     Pointer pointer(display.get(), device.get(), width, height);
 
     std::string error;
     if (!words.empty()) {
+        settle(display.get());
         for (std::size_t at = 0; at < words.size() && error.empty();)
             at = pointer.run(words, at, error);
         if (!error.empty())
             fail("%s\n%s", error.c_str(), usage);
         return 0;
     }
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::puts("ready");
-    std::string line;
-    while (std::getline(std::cin, line)) {
+    serve_stdin(usage, [&](const std::string& line) {
         std::istringstream in(line);
         std::vector<std::string> command;
         for (std::string word; in >> word;)
             command.push_back(word);
-        if (command.empty())
-            continue;
         for (std::size_t at = 0; at < command.size() && error.empty();)
             at = pointer.run(command, at, error);
-        if (!error.empty())
-            fail("%s\n%s", error.c_str(), usage);
-        std::printf("ok %s\n", line.c_str());
-    }
+        return error;
+    });
     return 0;
 }

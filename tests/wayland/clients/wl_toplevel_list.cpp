@@ -59,11 +59,8 @@ int main(int argc, char** argv)
     }
     DisplayOwner display = connect();
     zwlr_foreign_toplevel_manager_v1* manager_proxy = nullptr;
-    Wanted wanted[] = {
-        {&zwlr_foreign_toplevel_manager_v1_interface, 3, reinterpret_cast<void**>(&manager_proxy)},
-    };
-    RegistryOwner registry;
-    bind_globals(display.get(), wanted, registry);
+    const CoreGlobals globals =
+        bind_globals(display.get(), {want(zwlr_foreign_toplevel_manager_v1_interface, 3, manager_proxy)});
     ManagerOwner manager(manager_proxy);
     if (!manager)
         fail("the compositor offers no zwlr_foreign_toplevel_manager_v1");

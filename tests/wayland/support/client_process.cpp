@@ -30,13 +30,7 @@ ClientProcess::ClientProcess(const std::vector<std::string>& argv, const std::ve
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     }
     const std::vector<std::string> environment = environment_with(env);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> args = exec_strings(argv), envp = exec_strings(environment);
     const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid == 0) {

@@ -203,13 +203,7 @@ SwayServer::SwayServer(Xwayland xwayland)
         "WLR_HEADLESS_OUTPUTS=1",
     };
     const std::vector<std::string> command = {"sway", "-d", "-c", config};
-    std::vector<char*> argv, envp;
-    for (const std::string& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = exec_strings(command), envp = exec_strings(environment);
     const bool switch_user = geteuid() != user.uid;
     const pid_t parent = getpid();
     const auto started = std::chrono::steady_clock::now();
