@@ -70,11 +70,33 @@ public:
                         (m_width + kButtonWidth) / 2, m_height - kMargin};
 
         m_picture.reset(CreateBitmap(m_width, m_height, PixelFormat::pf24bit));
-        if (!m_picture || !c.wm_base || !m_surface.create(m_width, m_height))
+        if (!m_picture || (!c.wm_base && !c.layer_shell) || !m_surface.create(m_width, m_height))
             throw Exception("the error report cannot be shown");
         draw(text_height);
         m_surface.paint(0, 0, *m_picture, false);
+        add_surface_target(m_surface.surface(), *this);
 
+        if (c.layer_shell) {
+            // The clock may be a layer surface above the ordinary windows;
+            // its report goes above it, centred, and takes the keyboard
+            // while it is open.
+            m_layer.reset(zwlr_layer_shell_v1_get_layer_surface(c.layer_shell.get(), m_surface.surface(), nullptr,
+                                                                ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+                                                                DefaultApplicationTitle().c_str()));
+            zwlr_layer_surface_v1_add_listener(m_layer.get(), &kLayerListener, this);
+            zwlr_layer_surface_v1_set_size(m_layer.get(), static_cast<uint32_t>(m_width),
+                                           static_cast<uint32_t>(m_height));
+            zwlr_layer_surface_v1_set_keyboard_interactivity(m_layer.get(), 1);
+        } else {
+            show_as_toplevel(title);
+        }
+        wl_surface_commit(m_surface.surface());
+        wl_display_flush(c.display.get());
+    }
+
+    void show_as_toplevel(std::string_view title)
+    {
+        Connection& c = connection();
         m_xdg.reset(xdg_wm_base_get_xdg_surface(c.wm_base.get(), m_surface.surface()));
         xdg_surface_add_listener(m_xdg.get(), &kSurfaceListener, this);
         m_toplevel.reset(xdg_surface_get_toplevel(m_xdg.get()));
@@ -85,14 +107,12 @@ public:
         // One size: compositors that tile keep such a window floating.
         xdg_toplevel_set_min_size(m_toplevel.get(), m_width, m_height);
         xdg_toplevel_set_max_size(m_toplevel.get(), m_width, m_height);
-        add_surface_target(m_surface.surface(), *this);
-        wl_surface_commit(m_surface.surface());
-        wl_display_flush(c.display.get());
     }
 
     ~MessageBox()
     {
         remove_surface_target(m_surface.surface());
+        m_layer.reset();
         m_toplevel.reset();
         m_xdg.reset();
         if (wl_display* display = connection().display.get())
@@ -134,6 +154,13 @@ private:
         xdg_surface_ack_configure(xdg, serial);
         static_cast<MessageBox*>(data)->m_surface.set_ready(true);
     }
+    static void on_layer_configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t)
+    {
+        zwlr_layer_surface_v1_ack_configure(layer, serial);
+        static_cast<MessageBox*>(data)->m_surface.set_ready(true);
+    }
+    static void on_layer_closed(void* data, zwlr_layer_surface_v1*) { static_cast<MessageBox*>(data)->m_closed = true; }
+    static constexpr zwlr_layer_surface_v1_listener kLayerListener = {on_layer_configure, on_layer_closed};
     static void on_toplevel_configure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
     static void on_close(void* data, xdg_toplevel*) { static_cast<MessageBox*>(data)->m_closed = true; }
     static void on_bounds(void*, xdg_toplevel*, int32_t, int32_t) {}
@@ -176,6 +203,7 @@ private:
     RECT m_button{};
     std::unique_ptr<BitmapObject, BitmapDeleter> m_picture;
     ShmSurface m_surface;
+    Owned<zwlr_layer_surface_v1> m_layer;
     Owned<xdg_surface> m_xdg;
     Owned<xdg_toplevel> m_toplevel;
     bool m_pressed_on_button = false;
