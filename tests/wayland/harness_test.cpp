@@ -147,6 +147,14 @@ TEST(WaylandClients, ClickLoggerGetsThePointerToolsClicksWhereTheyWereMade)
     pointer.close_input();
     EXPECT_EQ(pointer.wait(5), 0);
     EXPECT_TRUE(logger.wait_for_line("no pointer")) << logger.output();
+
+    // From the command line, with a pointer the logger has yet to take.
+    const test::ClientRun run =
+        test::run_client({wayland_client("wl_pointer_tool"), "click", "50", "60", "right"}, sway.client_env());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(logger.read_line(), "pointer");
+    EXPECT_EQ(logger.read_line(), "press 273 50 60");
+    EXPECT_EQ(logger.read_line(), "release 273 50 60");
 }
 
 // The plain window floats centred at its own size without a frame, and a
@@ -205,6 +213,11 @@ TEST(WaylandClients, KeyboardToolTypesIntoTheFocusedWindow)
     SKIP_WITHOUT_SWAY();
     SwayServer sway;
     START_CLIENT(window, "ready 400 300", {wayland_client("wl_plain_window")}, sway.client_env());
+    // From the command line, with the seat's first keyboard, which the
+    // window has yet to take when the tool starts.
+    EXPECT_EQ(test::run_client({wayland_client("wl_keyboard_tool"), "ctrl+q"}, sway.client_env()).status, 0);
+    EXPECT_TRUE(window.wait_for_line("key q pressed ctrl")) << window.output();
+    // From stdin, once the window has taken the tool's keyboard.
     START_CLIENT(keyboard, "ready", {wayland_client("wl_keyboard_tool")}, sway.client_env());
     ASSERT_TRUE(window.wait_for_line("focus")) << window.output();
     const struct {
