@@ -2,6 +2,7 @@
 // the message and an OK button, drawn with the software canvas. Its loop
 // runs the program's timers, so the clock keeps ticking behind it.
 #include "classlib/sysutils.h"
+#include "platform/software/software_report.h"
 #include "platform/wayland/wayland_internal.h"
 
 #include <linux/input-event-codes.h>
@@ -15,65 +16,15 @@ namespace platform::wayland {
 
 namespace {
 
-constexpr int kMargin = 16;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 26;
-constexpr int kMaxTextWidth = 520;
-constexpr ColorRef kFace = 0xF0F0F0;
-constexpr ColorRef kText = 0x000000;
-constexpr ColorRef kErrorRed = 0x2020D0;  // red, in red + 256 green + 65536 blue
-constexpr ColorRef kBorder = 0x808080;
-const FontSpec kFont{"", 9, false};
-
-// Splits the text into lines no wider than kMaxTextWidth, at spaces where it can.
-std::vector<std::string> wrap(std::string_view text)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find(' ', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string word(text.substr(pos, end - pos));
-        const std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && MeasureText(candidate, kFont).cx > kMaxTextWidth) {
-            lines.push_back(line);
-            line = word;
-        } else {
-            line = candidate;
-        }
-        pos = end + 1;
-    }
-    if (!line.empty() || lines.empty())
-        lines.push_back(line);
-    return lines;
-}
-
-struct BitmapDeleter {
-    void operator()(BitmapObject* bitmap) const { DeleteBitmap(bitmap); }
-};
-
 class MessageBox final : public SurfaceTarget {
 public:
-    MessageBox(std::string_view title, std::string_view text) : m_lines(wrap(text))
+    MessageBox(std::string_view title, std::string_view text)
+        : m_report(text), m_width(m_report.width()), m_height(m_report.height())
     {
         Connection& c = connection();
-        m_line_height = MeasureText("Ag", kFont).cy;
-        int text_width = 0;
-        for (const std::string& line : m_lines)
-            text_width = std::max(text_width, MeasureText(line, kFont).cx);
-        const int text_height = m_line_height * static_cast<int>(m_lines.size());
-        m_width = std::max(kMargin * 3 + kIconSize + text_width, kButtonWidth + 2 * kMargin + 120);
-        m_height = kMargin * 3 + std::max(kIconSize, text_height) + kButtonHeight;
-        m_button = RECT{(m_width - kButtonWidth) / 2, m_height - kMargin - kButtonHeight,
-                        (m_width + kButtonWidth) / 2, m_height - kMargin};
-
-        m_picture.reset(CreateBitmap(m_width, m_height, PixelFormat::pf24bit));
-        if (!m_picture || (!c.wm_base && !c.layer_shell) || !m_surface.create(m_width, m_height))
+        if (!m_report.picture() || (!c.wm_base && !c.layer_shell) || !m_surface.create(m_width, m_height))
             throw Exception("the error report cannot be shown");
-        draw(text_height);
-        m_surface.paint(0, 0, *m_picture, false);
+        m_surface.paint(0, 0, *m_report.picture(), false);
         add_surface_target(m_surface.surface(), *this);
 
         if (c.layer_shell) {
@@ -86,7 +37,8 @@ public:
             zwlr_layer_surface_v1_add_listener(m_layer.get(), &kLayerListener, this);
             zwlr_layer_surface_v1_set_size(m_layer.get(), static_cast<uint32_t>(m_width),
                                            static_cast<uint32_t>(m_height));
-            zwlr_layer_surface_v1_set_keyboard_interactivity(m_layer.get(), 1);
+            zwlr_layer_surface_v1_set_keyboard_interactivity(m_layer.get(),
+                                                             ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
         } else {
             show_as_toplevel(title);
         }
@@ -130,7 +82,7 @@ public:
     {
         if (button != BTN_LEFT)
             return;
-        const bool on = on_button(connection().input.pointer_x, connection().input.pointer_y);
+        const bool on = m_report.on_button(connection().input.pointer_x, connection().input.pointer_y);
         if (pressed)
             m_pressed_on_button = on;
         else if (m_pressed_on_button && on)
@@ -169,39 +121,8 @@ private:
     static constexpr xdg_toplevel_listener kToplevelListener = {on_toplevel_configure, on_close, on_bounds,
                                                                 on_capabilities};
 
-    bool on_button(double x, double y) const
-    {
-        return x >= m_button.left && x < m_button.right && y >= m_button.top && y < m_button.bottom;
-    }
-
-    void draw(int text_height)
-    {
-        HBITMAP picture = m_picture.get();
-        FillRect(picture, RECT{0, 0, m_width, m_height}, kFace);
-        // The error icon: a red disc with a white cross.
-        const int cx = kMargin + kIconSize / 2, cy = kMargin + kIconSize / 2;
-        DrawLine(picture, cx, cy, cx, cy, kErrorRed, kIconSize);
-        DrawLine(picture, cx - 7, cy - 7, cx + 7, cy + 7, 0xFFFFFF, 4);
-        DrawLine(picture, cx - 7, cy + 7, cx + 7, cy - 7, 0xFFFFFF, 4);
-        int y = kMargin + std::max(0, (kIconSize - text_height) / 2);
-        for (const std::string& line : m_lines) {
-            DrawText(picture, kMargin * 2 + kIconSize, y, line, kFont, kText, kFace);
-            y += m_line_height;
-        }
-        // The OK button, the default one.
-        FillRect(picture, m_button, kBorder);
-        FillRect(picture, RECT{m_button.left + 2, m_button.top + 2, m_button.right - 2, m_button.bottom - 2},
-                 0xFFFFFF);
-        const TextExtent ok = MeasureText("OK", kFont);
-        DrawText(picture, (m_button.left + m_button.right - ok.cx) / 2, (m_button.top + m_button.bottom - ok.cy) / 2,
-                 "OK", kFont, kText, 0xFFFFFF);
-    }
-
-    std::vector<std::string> m_lines;
-    int m_line_height = 0;
+    software::ReportPicture m_report;
     int m_width = 0, m_height = 0;
-    RECT m_button{};
-    std::unique_ptr<BitmapObject, BitmapDeleter> m_picture;
     ShmSurface m_surface;
     Owned<zwlr_layer_surface_v1> m_layer;
     Owned<xdg_surface> m_xdg;
