@@ -71,12 +71,13 @@ bool ShmSurface::create(int width, int height)
     return true;
 }
 
-void ShmSurface::paint(int x, int y, BitmapObject& bitmap, bool white_is_clear)
+void ShmSurface::paint(int x, int y, BitmapObject& bitmap, White white)
 {
     if (bitmap.format != PixelFormat::pf24bit)
         return;
     const int x0 = std::max(x, 0), x1 = std::min(x + bitmap.width, m_width);
     const int y0 = std::max(y, 0), y1 = std::min(y + bitmap.height, m_height);
+    const bool white_is_clear = white == White::see_through;
     // The pixels that differ from the picture are found while copying.
     for (int row = y0; row < y1; ++row) {
         const uint8_t* from = bitmap.row(row - y) + 3 * (x0 - x);

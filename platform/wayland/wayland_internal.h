@@ -173,10 +173,11 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    // Copies the bitmap into the picture with its top-left at (x, y). A
-    // 24-bit pure white pixel becomes fully transparent when `white_is_clear`,
-    // every other pixel opaque.
-    void paint(int x, int y, BitmapObject& bitmap, bool white_is_clear);
+    // What a pure white pixel of a painted bitmap becomes.
+    enum class White { see_through, opaque };
+    // Copies the 24-bit bitmap into the picture with its top-left at (x, y);
+    // every pixel is opaque but white ones as `white` says.
+    void paint(int x, int y, BitmapObject& bitmap, White white);
     void fill(ColorRef colour);
 
     // Sends the changed box of the picture as a new frame, if the surface

@@ -509,7 +509,8 @@ void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 {
     // With an outline, white is the see-through colour, as everything
     // outside the outline is.
-    window->surface.paint(x, y, *bitmap, window->has_outline);
+    window->surface.paint(x, y, *bitmap,
+                          window->has_outline ? ShmSurface::White::see_through : ShmSurface::White::opaque);
 }
 
 void PaintBackground(HWND window, ColorRef color)
