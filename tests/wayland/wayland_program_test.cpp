@@ -5,6 +5,7 @@
 #include "wayland/support/client_process.h"
 #include "wayland/support/screenshot.h"
 #include "wayland/support/sway_server.h"
+#include "tools/libpng_reader.h"
 #include "x11/x_look.h"
 #include "x11/x_server.h"
 
@@ -428,7 +429,8 @@ public:
         if (!mkdtemp(stem))
             throw std::runtime_error("cannot make a folder for weston");
         m_dir = stem;
-        m_pid = test::spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--no-config",
+        // --debug offers the screenshot protocol weston-screenshooter uses.
+        m_pid = test::spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--no-config", "--debug",
                              "--idle-time=0", "--socket=wayland-test"},
                             {"XDG_RUNTIME_DIR=" + m_dir, "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY="},
                             test::Output::discard);
@@ -447,6 +449,26 @@ public:
     WestonServer& operator=(const WestonServer&) = delete;
 
     std::string socket() const { return m_dir + "/wayland-test"; }
+
+    // The output as weston-screenshooter saves it; empty when it cannot.
+    std::vector<tools::RgbaRow> screenshot() const
+    {
+        const std::string shots = m_dir + "/shots";
+        std::filesystem::create_directories(shots);
+        const pid_t pid = test::spawn({"sh", "-c", "cd \"$0\" && exec weston-screenshooter", shots},
+                                      {"XDG_RUNTIME_DIR=" + m_dir, "WAYLAND_DISPLAY=wayland-test"},
+                                      test::Output::discard);
+        test::wait_for_exit(pid, 10);
+        std::vector<tools::RgbaRow> rows;
+        for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string error;
+            rows = test::decode_with_libpng(file, error);
+            std::filesystem::remove(entry.path());
+        }
+        return rows;
+    }
 
 private:
     std::string m_dir;
@@ -566,6 +588,41 @@ TEST(WaylandSelection, WithoutLayerShellX11WhereThereIsAnXDisplayElseAToplevel)
         EXPECT_EQ(test::find_window(display, "Form1"), 0u);
     }
     XCloseDisplay(display);
+}
+
+// Forced onto a compositor without layer-shell, the clock is an ordinary
+// window without decorations, and still shows the face alone.
+TEST(WaylandSelection, OnAToplevelTheFaceShowsAloneWithoutDecorations)
+{
+    const std::string reason = WestonServer::skip_reason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    WestonServer weston;
+    Clock clock({"WAYLAND_DISPLAY=" + weston.socket(), "DISPLAY="}, {"--platform", "wayland"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int shot = 0; shot < 3; ++shot) {
+        SCOPED_TRACE(shot);
+        const std::vector<tools::RgbaRow> rows = weston.screenshot();
+        ASSERT_FALSE(rows.empty()) << "no screenshot from weston-screenshooter";
+        // Below weston's panel, whose clock is drawn in white: no white
+        // ground anywhere, the face's strokes, one second hand.
+        int white = 0, face = 0, blue = 0;
+        for (size_t y = 40; y < rows.size(); ++y)
+            for (size_t x = 0; x + 3 < rows[y].size(); x += 4) {
+                const uint32_t pixel = static_cast<uint32_t>(rows[y][x]) << 16 |
+                                       static_cast<uint32_t>(rows[y][x + 1]) << 8 | rows[y][x + 2];
+                white += pixel == 0xFFFFFF;
+                face += is_face_colour(pixel);
+                blue += pixel == 0x0000FF;
+            }
+        EXPECT_EQ(white, 0);
+        EXPECT_GT(face, 5000);
+        EXPECT_LT(blue, 1300);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    EXPECT_EQ(clock.errors(), "");
+    kill(clock.pid(), SIGTERM);
+    EXPECT_EQ(clock.wait(5), 0);
 }
 
 }  // namespace
