@@ -71,8 +71,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             value = argument.substr(equals + 1);
             has_value = true;
         }
-        const bool takes_value =
-            name == "-geometry" || name == "--geometry" || name == "-display" || name == "--display";
+        const bool takes_value = name == "-geometry" || name == "--geometry" || name == "-display" ||
+                                 name == "--display" || name == "--platform";
         if (takes_value && !has_value) {
             if (i + 1 == arguments.size())
                 return failure("option '" + name + "' needs a value");
@@ -98,6 +98,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             if (value.empty())
                 return failure("option '" + name + "' needs a display name");
             result.display = value;
+        } else if (name == "--platform") {
+            if (value != "wayland" && value != "x11")
+                return failure("--platform wants wayland or x11, not '" + value + "'");
+            result.window_system = value;
         } else if (name == "--above" || name == "--below") {
             const WindowStacking stacking = name == "--above" ? WindowStacking::above : WindowStacking::below;
             if (result.stacking != WindowStacking::normal && result.stacking != stacking)
@@ -128,6 +132,12 @@ std::string UsageText()
            "      corner. No size can be given.\n"
            "  -display NAME, --display NAME\n"
            "      The X display to show the clock on (X11).\n"
+           "  --platform wayland|x11\n"
+           "      The window system to use (Linux). Without\n"
+           "      it: Wayland where the compositor offers\n"
+           "      layer-shell or there is no X display, else\n"
+           "      X11 (also when -display names one). The\n"
+           "      Windows program has Windows' only.\n"
            "  --above\n"
            "      Keep the clock above other windows.\n"
            "  --below\n"
@@ -140,7 +150,9 @@ std::string UsageText()
            "Drag the clock with the right mouse button to\n"
            "move it. It has no close button: close it as any\n"
            "window (Alt+F4 while it has the focus, or the\n"
-           "window list).\n"
+           "window list). On Wayland with layer-shell it is\n"
+           "in no window list: click it, then press Alt+F4\n"
+           "or Ctrl+W.\n"
            "\n"
            "Exit status: 0 when closed, 1 when it cannot\n"
            "start, 2 for a bad option.\n";
@@ -188,6 +200,7 @@ int RunProgram(const std::vector<std::string>& arguments)
         break;
     }
     SelectDisplay(command.display);
+    SelectWindowSystem(command.window_system);
     Application->Initialize();
     Application->CreateForm(Form1);
     if (Form1)

@@ -27,6 +27,7 @@ struct CommandLine {
     std::string error;
 
     std::string display;  // empty: the system's default
+    std::string window_system;  // --platform's: "wayland" or "x11"; empty: chosen at start
     bool has_geometry = false;
     GeometryOffsets geometry;
     platform::WindowStacking stacking = platform::WindowStacking::normal;

@@ -2,9 +2,10 @@
 //
 // The class library (forms, timers, bitmaps, streams, dates) is portable and
 // lives in classlib/; it reaches the system only through the calls declared
-// here. Each backend (x11, win32, headless) implements them once;
-// which backend a program gets is decided when it is configured and linked,
-// never with #ifdef in the code above this layer.
+// here. Each backend (x11, wayland, win32, headless) implements them once;
+// which backends a program carries is decided when it is configured and
+// linked (the Linux program carries x11 and wayland and picks one at
+// start), never with #ifdef in the code above this layer.
 //
 // The calls keep the shape of the Windows GDI and USER calls they stand for:
 // opaque handles, results in the same codes, ownership as on Windows. On
@@ -259,6 +260,10 @@ void PostQuitMessage(int exit_code);
 // The display InitializePlatform connects to, as the command line named it;
 // empty for the system's default. A system with one desktop ignores it.
 void SelectDisplay(std::string_view name);
+// The window system InitializePlatform is to use, as the command line named
+// it (--platform); empty to let the program choose. A program that carries
+// one window system fails to start when given another's name.
+void SelectWindowSystem(std::string_view name);
 // Called once at start: adopts the user's locale and readies the system.
 // Throws Exception when the system cannot be used (no display, say).
 void InitializePlatform();

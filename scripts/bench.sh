@@ -12,6 +12,8 @@ cd "$(dirname "$0")/.."
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DDIALCLOCK_TESTS=OFF -DDIALCLOCK_BENCHMARKS=ON
-cmake --build build-bench --parallel "$(nproc)" --target bench_core bench_x11 dialclock_program
+cmake --build build-bench --parallel "$(nproc)" --target bench_core bench_x11 bench_wayland dialclock_program
 ./build-bench/bench/bench_core "$@"
 ./build-bench/bench/bench_x11 "$@"
+# The native Wayland clock against the X11 clock through Xwayland, 20 s each.
+./build-bench/bench/bench_wayland

@@ -1,9 +1,12 @@
 # What the project needs from Debian, and a way to get it.
 # Sourced by the other scripts.
 
-# zlib compresses the icons the build draws from the face.
+# zlib compresses the icons the build draws from the face. The Wayland
+# backend links libwayland-client and xkbcommon, and its protocol code is
+# written at build time from wayland-protocols' descriptions.
 BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev zlib1g-dev)
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev zlib1g-dev
+  libwayland-dev wayland-protocols libxkbcommon-dev)
 # Without a display, scripts/run.sh shows the clock on a virtual screen
 # (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
 # of it (imagemagick).
@@ -17,10 +20,11 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # The Wayland tests run their own headless compositor (sway, with swaybg
 # for its ground and xwayland for X clients under it), take screenshots of
 # it (grim) and drive it with small clients of their own (libwayland-dev,
-# wayland-protocols, libxkbcommon-dev).
+# wayland-protocols, libxkbcommon-dev). The choice of window system is
+# also tested on weston, a compositor without layer-shell.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev zlib1g-dev
   xvfb openbox libxtst-dev
-  sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev)
+  sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -62,5 +62,7 @@ struct CommandLineOutput {
 const std::vector<CommandLineOutput>& command_line_reports();
 void clear_command_line_reports();
 const std::string& selected_display();
+// The window system SelectWindowSystem was last given.
+const std::string& selected_window_system();
 
 }  // namespace platform::headless

@@ -39,6 +39,7 @@ struct State {
     std::function<void()> report_open_hook;
     std::vector<headless::CommandLineOutput> command_line_reports;
     std::string display;
+    std::string window_system;
     bool quit = false;
     int exit_code = 0;
 };
@@ -116,6 +117,11 @@ void BeginWindowMove(HWND window)
 void SelectDisplay(std::string_view name)
 {
     state().display = name;
+}
+
+void SelectWindowSystem(std::string_view name)
+{
+    state().window_system = name;
 }
 
 void ReportCommandLine(CommandLineReport kind, std::string_view text)
@@ -304,6 +310,11 @@ void clear_command_line_reports()
 const std::string& selected_display()
 {
     return state().display;
+}
+
+const std::string& selected_window_system()
+{
+    return state().window_system;
 }
 
 }  // namespace headless

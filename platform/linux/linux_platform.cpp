@@ -3,9 +3,11 @@
 // does alike (the command line's reports) is done here once.
 #include "classlib/sysutils.h"
 #include "platform/linux/window_system.h"
+#include "platform/wayland/wayland_window_system.h"
 #include "platform/x11/x11_window_system.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace platform {
@@ -18,7 +20,57 @@ std::string& display_name()
     return name;
 }
 
+std::string& forced_name()
+{
+    static std::string name;
+    return name;
+}
+
 const linux_desktop::WindowSystem* g_active = nullptr;
+
+bool set(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// The rule, when the command line forces none: Wayland where the compositor
+// offers layer-shell (the clock can be placed, kept above or below, kept
+// out of the window list, and its holes are click-through), or where there
+// is no X display at all; X11 otherwise, as through Xwayland on compositors
+// without layer-shell, where the X window can still be placed and stacked.
+// A display named on the command line is an X display, and picks X11.
+const linux_desktop::WindowSystem& choose()
+{
+    if (!display_name().empty())
+        return x11::window_system();
+    const bool x_display = set("DISPLAY");
+    if (!set("WAYLAND_DISPLAY") && !set("WAYLAND_SOCKET")) {
+        if (!x_display)
+            throw Exception("no display: neither WAYLAND_DISPLAY nor DISPLAY is set");
+        return x11::window_system();
+    }
+    try {
+        if (wayland::probe() == wayland::Offer::layer_shell || !x_display)
+            return wayland::window_system();
+        wayland::abandon();
+    } catch (const Exception&) {
+        // A compositor that cannot be used leaves the X display.
+        if (!x_display)
+            throw;
+    }
+    return x11::window_system();
+}
+
+const linux_desktop::WindowSystem& forced()
+{
+    const std::string& name = forced_name();
+    if (name == "x11")
+        return x11::window_system();
+    if (name == "wayland")
+        return wayland::window_system();
+    throw Exception("unknown window system \"" + name + "\"; this program speaks wayland and x11");
+}
 
 // The window system in use; only InitializePlatform picks one, and nothing
 // that needs one runs before it.
@@ -36,9 +88,14 @@ void SelectDisplay(std::string_view name)
     display_name() = name;
 }
 
+void SelectWindowSystem(std::string_view name)
+{
+    forced_name() = name;
+}
+
 void InitializePlatform()
 {
-    const linux_desktop::WindowSystem& chosen = x11::window_system();
+    const linux_desktop::WindowSystem& chosen = forced_name().empty() ? choose() : forced();
     chosen.select_display(display_name());
     chosen.initialize();
     g_active = &chosen;

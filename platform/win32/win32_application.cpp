@@ -16,6 +16,21 @@ void SelectDisplay(std::string_view)
     // Windows has one desktop per session; there is no display to choose.
 }
 
+namespace {
+
+std::string& forced_window_system()
+{
+    static std::string name;
+    return name;
+}
+
+}  // namespace
+
+void SelectWindowSystem(std::string_view name)
+{
+    forced_window_system() = name;
+}
+
 void ReportCommandLine(CommandLineReport kind, std::string_view text)
 {
     // A program of the GUI subsystem has no console: the text goes in a
@@ -32,6 +47,10 @@ void ReportCommandLine(CommandLineReport kind, std::string_view text)
 
 void InitializePlatform()
 {
+    // The Windows program speaks to Windows alone; the window systems of
+    // Linux are not in it.
+    if (!forced_window_system().empty())
+        throw Exception("the " + forced_window_system() + " window system is not part of this program");
     if (!win32::ensure_window_class())
         throw Exception("Cannot register the window class (system error " + std::to_string(::GetLastError()) +
                         ")");

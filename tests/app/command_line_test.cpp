@@ -63,6 +63,22 @@ TEST(CommandLineTest, AcceptsEveryFormOfTheOptions)
         {"--below -geometry -20+20 -display :0", Action::run, true, {20, 20, true, false}, ":0", S::below,
          "all together, as in an autostart entry"},
     };
+    // --platform is read the same way wherever it stands.
+    const struct {
+        const char* arguments;
+        const char* window_system;
+    } platforms[] = {
+        {"", ""},
+        {"--platform wayland", "wayland"},
+        {"--platform=x11", "x11"},
+        {"--platform x11 --above --platform wayland", "wayland"},
+    };
+    for (const auto& c : platforms) {
+        SCOPED_TRACE(c.arguments);
+        const CommandLine result = ParseCommandLine(split(c.arguments));
+        EXPECT_EQ(result.action, Action::run);
+        EXPECT_EQ(result.window_system, c.window_system);
+    }
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.arguments + "': " + c.reason);
         const CommandLine result = ParseCommandLine(split(c.arguments));
@@ -108,6 +124,10 @@ TEST(CommandLineTest, RefusesBadArgumentsWithOneLineNamingThem)
         {{"--help=me"}, "'--help'", "help takes no value either"},
         {{"-geometry=+1+2"}, "'-geometry=+1+2'", "'=' belongs to the double-dash forms"},
         {{"--geometry", "+1+2", "--bogus", "--help"}, "'--bogus'", "the first bad argument ends the reading"},
+        {{"--platform"}, "'--platform'", "value missing at the end"},
+        {{"--platform", "gdi"}, "'gdi'", "a window system no program has"},
+        {{"--platform="}, "''", "an empty name"},
+        {{"--platform", "Wayland"}, "'Wayland'", "names are lower case"},
     };
     for (const BadCase& c : cases) {
         std::string shown;
@@ -215,7 +235,7 @@ TEST_F(ProgramOnHeadlessTest, HelpVersionAndBadOptionsAnswerWithoutAWindow)
 TEST(UsageTextTest, NamesEveryOptionTheParserAccepts)
 {
     const std::string usage = UsageText();
-    for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "-h,",
+    for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "--platform", "-h,",
                                "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     // Each line fits the width of a message box without wrapping.

@@ -1,0 +1,550 @@
+// Top-level windows on Wayland. Where the compositor offers layer-shell, a
+// window is a layer surface: in no window list, placed by anchors and
+// margins, above or below the ordinary windows. Elsewhere it is an
+// xdg_toplevel the compositor places. Either way the outline becomes the
+// surface's input and opaque region, and white outside it is see-through.
+#include "platform/common/region_rects.h"
+#include "platform/handles.h"
+#include "platform/wayland/wayland_region.h"
+#include "platform/wayland/wayland_internal.h"
+
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace platform::wayland {
+
+namespace {
+
+enum class Role { none, layer, toplevel };
+
+constexpr uint32_t kAnchorLeft = ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
+constexpr uint32_t kAnchorRight = ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
+constexpr uint32_t kAnchorTop = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP;
+constexpr uint32_t kAnchorBottom = ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM;
+
+bool same_rects(const std::vector<RECT>& a, const std::vector<RECT>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const RECT& x, const RECT& y) {
+               return x.left == y.left && x.top == y.top && x.right == y.right && x.bottom == y.bottom;
+           });
+}
+
+}  // namespace
+
+struct WindowObject final : SurfaceTarget {
+    WindowSink* sink = nullptr;
+    WindowParams params;
+    ShmSurface surface;
+    Role role = Role::none;
+    Owned<zwlr_layer_surface_v1> layer;
+    Owned<xdg_surface> xdg;
+    Owned<xdg_toplevel> toplevel;
+    Owned<zxdg_toplevel_decoration_v1> decoration;
+    bool visible = false;
+    bool dirty = false;
+    bool in_paint = false;
+    bool state_changed = false;  // role state or the outline wait for a commit
+    WindowStacking stacking = WindowStacking::normal;
+
+    // Where the program put the window on the output, and how the layer
+    // surface keeps it there: the edges it is anchored to and its margins
+    // from them. Anchored nowhere, the compositor centres it.
+    bool placed = false;
+    int x = 0, y = 0;
+    uint32_t anchor = 0;
+    int margin_left = 0, margin_top = 0, margin_right = 0, margin_bottom = 0;
+    bool told_unplaceable = false;
+
+    // The outline, as the compositor was last sent it and as it is now.
+    UniqueRgn region;
+    bool has_outline = false;
+    std::vector<uint8_t> region_data;
+    std::vector<RECT> incoming, bands, sent_bands;
+    // The region the compositor was sent the outline in, kept holding
+    // sent_bands, so that a new outline changes only what differs.
+    Owned<wl_region> shape;
+    std::vector<RegionStep> steps;
+    bool outline_changed = false;
+    bool sent_outline = false;  // the compositor has an outline, sent_bands
+
+    // The last press on the window, and a move under way: the window's place
+    // on the output and the pointer's on the surface at the press.
+    uint32_t press_serial = 0;
+    uint32_t press_button = 0;
+    double press_x = 0, press_y = 0;
+    bool moving = false;
+    int move_from_x = 0, move_from_y = 0;
+
+    void deliver(uint32_t msg)
+    {
+        TMessage m;
+        m.Msg = msg;
+        sink->window_message(m);
+    }
+
+    void pointer_motion(double px, double py) override;
+    void pointer_button(uint32_t serial, uint32_t button, bool pressed) override;
+    void key_pressed(xkb_keysym_t symbol, bool alt, bool control) override;
+    void paint_if_needed() override;
+
+    void map();
+    void unmap();
+    void configured() { surface.set_ready(true); dirty = true; }
+    void place_layer();
+    void send_outline();
+    void commit_state();
+    RECT position_on_output() const;
+};
+
+namespace {
+
+std::vector<WindowObject*>& own_windows()
+{
+    static auto* windows = new std::vector<WindowObject*>;
+    return *windows;
+}
+
+WindowObject& window_of(void* data)
+{
+    return *static_cast<WindowObject*>(data);
+}
+
+void on_layer_configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t)
+{
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    window_of(data).configured();
+}
+
+void on_layer_closed(void* data, zwlr_layer_surface_v1*)
+{
+    // The compositor took the surface away (its output went): the window
+    // is closed, as a click on its close button would.
+    window_of(data).deliver(WM_CLOSE);
+}
+
+const zwlr_layer_surface_v1_listener kLayerListener = {on_layer_configure, on_layer_closed};
+
+void on_xdg_configure(void* data, xdg_surface* xdg, uint32_t serial)
+{
+    xdg_surface_ack_configure(xdg, serial);
+    window_of(data).configured();
+}
+
+const xdg_surface_listener kXdgSurfaceListener = {on_xdg_configure};
+
+// The window has one size; the compositor's suggestions are not taken.
+void on_toplevel_configure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+
+void on_toplevel_close(void* data, xdg_toplevel*)
+{
+    window_of(data).deliver(WM_CLOSE);
+}
+
+void on_toplevel_bounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+void on_toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
+
+const xdg_toplevel_listener kToplevelListener = {on_toplevel_configure, on_toplevel_close, on_toplevel_bounds,
+                                                 on_toplevel_capabilities};
+
+uint32_t layer_of(WindowStacking stacking)
+{
+    return stacking == WindowStacking::below ? ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
+}
+
+void tell_unhonoured(const char* option, const char* what)
+{
+    std::fprintf(stderr, "%s: %s is ignored: this Wayland compositor has no layer-shell to %s; --platform x11 can\n",
+                 DefaultApplicationTitle().c_str(), option, what);
+}
+
+}  // namespace
+
+void close_main_window()
+{
+    if (own_windows().empty())
+        PostQuitMessage(0);
+    else
+        own_windows().front()->deliver(WM_CLOSE);
+}
+
+RECT WindowObject::position_on_output() const
+{
+    const RECT monitor = PrimaryMonitorRect();
+    const int w = surface.width(), h = surface.height();
+    int left = monitor.left + (monitor.right - monitor.left) / 2 - w / 2;
+    int top = monitor.top + (monitor.bottom - monitor.top) / 2 - h / 2;
+    if (anchor & kAnchorLeft)
+        left = monitor.left + margin_left;
+    else if (anchor & kAnchorRight)
+        left = monitor.right - w - margin_right;
+    if (anchor & kAnchorTop)
+        top = monitor.top + margin_top;
+    else if (anchor & kAnchorBottom)
+        top = monitor.bottom - h - margin_bottom;
+    return RECT{left, top, left + w, top + h};
+}
+
+// The position the program gave becomes anchors and margins. Each axis is
+// anchored to the nearer edge of the output, so a place counted from the
+// right or bottom edge stays at that distance from it; a place in the
+// middle of an axis is left to the compositor's centring.
+void WindowObject::place_layer()
+{
+    anchor = 0;
+    if (placed) {
+        const RECT monitor = PrimaryMonitorRect();
+        const int w = surface.width(), h = surface.height();
+        const int centre_x = monitor.left + (monitor.right - monitor.left) / 2 - w / 2;
+        const int centre_y = monitor.top + (monitor.bottom - monitor.top) / 2 - h / 2;
+        const int from_left = x - monitor.left, from_right = monitor.right - (x + w);
+        const int from_top = y - monitor.top, from_bottom = monitor.bottom - (y + h);
+        if (x != centre_x) {
+            anchor |= from_left <= from_right ? kAnchorLeft : kAnchorRight;
+            margin_left = from_left;
+            margin_right = from_right;
+        }
+        if (y != centre_y) {
+            anchor |= from_top <= from_bottom ? kAnchorTop : kAnchorBottom;
+            margin_top = from_top;
+            margin_bottom = from_bottom;
+        }
+    }
+    if (layer) {
+        zwlr_layer_surface_v1_set_anchor(layer.get(), anchor);
+        zwlr_layer_surface_v1_set_margin(layer.get(), margin_top, margin_right, margin_bottom, margin_left);
+        state_changed = true;
+    }
+}
+
+void WindowObject::map()
+{
+    Connection& c = connection();
+    wl_surface* s = surface.surface();
+    if (c.layer_shell) {
+        role = Role::layer;
+        layer.reset(zwlr_layer_shell_v1_get_layer_surface(c.layer_shell.get(), s, nullptr, layer_of(stacking),
+                                                          DefaultApplicationTitle().c_str()));
+        zwlr_layer_surface_v1_add_listener(layer.get(), &kLayerListener, this);
+        zwlr_layer_surface_v1_set_size(layer.get(), static_cast<uint32_t>(surface.width()),
+                                       static_cast<uint32_t>(surface.height()));
+        // Placed against the output's edges, not against the room the
+        // panels leave.
+        zwlr_layer_surface_v1_set_exclusive_zone(layer.get(), -1);
+        // A click on the face gives it the keyboard, so the close keys work;
+        // it never takes the keyboard by itself.
+        if (c.layer_shell_version >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION)
+            zwlr_layer_surface_v1_set_keyboard_interactivity(layer.get(),
+                                                             ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
+        place_layer();
+    } else {
+        role = Role::toplevel;
+        xdg.reset(xdg_wm_base_get_xdg_surface(c.wm_base.get(), s));
+        xdg_surface_add_listener(xdg.get(), &kXdgSurfaceListener, this);
+        toplevel.reset(xdg_surface_get_toplevel(xdg.get()));
+        xdg_toplevel_add_listener(toplevel.get(), &kToplevelListener, this);
+        xdg_toplevel_set_title(toplevel.get(), params.caption.c_str());
+        xdg_toplevel_set_app_id(toplevel.get(), DefaultApplicationTitle().c_str());
+        xdg_toplevel_set_min_size(toplevel.get(), surface.width(), surface.height());
+        xdg_toplevel_set_max_size(toplevel.get(), surface.width(), surface.height());
+        if (c.decorations && params.frame == WindowFrame::none) {
+            // The face draws no frame, and asks the compositor to draw none.
+            decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(c.decorations.get(), toplevel.get()));
+            zxdg_toplevel_decoration_v1_set_mode(decoration.get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+        }
+        if (!told_unplaceable) {
+            told_unplaceable = true;
+            const RECT centred = position_on_output();
+            if (placed && (x != centred.left || y != centred.top))
+                tell_unhonoured("-geometry", "place the clock");
+            if (stacking == WindowStacking::above)
+                tell_unhonoured("--above", "keep the clock above other windows");
+            else if (stacking == WindowStacking::below)
+                tell_unhonoured("--below", "keep the clock below other windows");
+        }
+    }
+    // The outline goes with the first commit, which asks for the configure.
+    outline_changed = true;
+    send_outline();
+    wl_surface_commit(s);
+    state_changed = false;
+}
+
+void WindowObject::unmap()
+{
+    surface.set_ready(false);
+    decoration.reset();
+    toplevel.reset();
+    xdg.reset();
+    layer.reset();
+    role = Role::none;
+    moving = false;
+    // The surface without a role shows nothing; it is mapped again with a
+    // whole new frame.
+    wl_surface_attach(surface.surface(), nullptr, 0, 0);
+    wl_surface_commit(surface.surface());
+    surface.reset_frames();
+}
+
+// Sends the outline as the input region (clicks on a cut-out pixel reach
+// what is below) and the opaque region, when it changed since it was sent.
+void WindowObject::send_outline()
+{
+    if (!outline_changed)
+        return;
+    outline_changed = false;
+    wl_surface* s = surface.surface();
+    if (!has_outline) {
+        wl_surface_set_input_region(s, nullptr);
+        wl_surface_set_opaque_region(s, nullptr);
+        sent_bands.clear();
+        sent_outline = false;
+        shape.reset();
+        return;
+    }
+    if (!shape) {
+        shape.reset(wl_compositor_create_region(connection().compositor.get()));
+        sent_bands.clear();
+        if (!shape)
+            return;
+    }
+    region_update(sent_bands, bands, steps);
+    for (const RegionStep& step : steps) {
+        const RECT& r = step.rect;
+        if (step.kind == RegionStep::Kind::add)
+            wl_region_add(shape.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+        else
+            wl_region_subtract(shape.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    wl_surface_set_input_region(s, shape.get());
+    wl_surface_set_opaque_region(s, shape.get());
+    sent_bands = bands;
+    sent_outline = true;
+}
+
+// Commits what changed without a new frame: the outline alone, or a move.
+void WindowObject::commit_state()
+{
+    if (role == Role::none || (!state_changed && !outline_changed))
+        return;
+    send_outline();
+    wl_surface_commit(surface.surface());
+    state_changed = false;
+}
+
+void WindowObject::pointer_motion(double px, double py)
+{
+    if (!moving || !layer)
+        return;
+    // The compositor reports the pointer relative to where the surface was
+    // at the press for as long as the button is held, so the new place is
+    // the place at the press plus the pointer's travel since.
+    const int to_x = move_from_x + static_cast<int>(std::lround(px - press_x));
+    const int to_y = move_from_y + static_cast<int>(std::lround(py - press_y));
+    const RECT monitor = PrimaryMonitorRect();
+    if (margin_left == to_x - monitor.left && margin_top == to_y - monitor.top)
+        return;
+    margin_left = to_x - monitor.left;
+    margin_top = to_y - monitor.top;
+    zwlr_layer_surface_v1_set_margin(layer.get(), margin_top, margin_right, margin_bottom, margin_left);
+    state_changed = true;
+    commit_state();
+}
+
+void WindowObject::pointer_button(uint32_t serial, uint32_t button, bool pressed)
+{
+    if (!pressed) {
+        if (moving && button == press_button)
+            moving = false;
+        return;
+    }
+    press_serial = serial;
+    press_button = button;
+    press_x = connection().input.pointer_x;
+    press_y = connection().input.pointer_y;
+    if (button == BTN_LEFT)
+        deliver(WM_LBUTTONDOWN);
+    else if (button == BTN_RIGHT)
+        deliver(WM_RBUTTONDOWN);
+}
+
+void WindowObject::key_pressed(xkb_keysym_t symbol, bool alt, bool control)
+{
+    // The close keys of the desktops: a layer surface gets none of the
+    // compositor's own.
+    if ((alt && symbol == XKB_KEY_F4) || (control && (symbol == XKB_KEY_w || symbol == XKB_KEY_W)))
+        deliver(WM_CLOSE);
+}
+
+void WindowObject::paint_if_needed()
+{
+    if (!visible || role == Role::none)
+        return;
+    if (dirty && !in_paint) {
+        dirty = false;
+        in_paint = true;
+        deliver(WM_ERASEBKGND);
+        deliver(WM_PAINT);
+        in_paint = false;
+    }
+    if (surface.has_pending_frame())
+        surface.present([this] {
+            send_outline();
+            state_changed = false;
+        });
+    commit_state();
+}
+
+HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
+{
+    auto w = std::make_unique<WindowObject>();
+    w->params = params;
+    w->sink = &sink;
+    if (!w->surface.create(params.client_width, params.client_height))
+        return nullptr;
+    add_surface_target(w->surface.surface(), *w);
+    own_windows().push_back(w.get());
+    return w.release();
+}
+
+void DestroyFormWindow(HWND window)
+{
+    if (!window)
+        return;
+    auto& list = own_windows();
+    list.erase(std::remove(list.begin(), list.end(), window), list.end());
+    remove_surface_target(window->surface.surface());
+    std::unique_ptr<WindowObject> w(window);
+    w->decoration.reset();
+    w->toplevel.reset();
+    w->xdg.reset();
+    w->layer.reset();
+    w->shape.reset();
+    if (wl_display* display = connection().display.get())
+        wl_display_flush(display);
+}
+
+bool ShowWindow(HWND window, int command)
+{
+    const bool was_visible = window->visible;
+    if (command == SW_HIDE) {
+        if (was_visible)
+            window->unmap();
+        window->visible = false;
+    } else {
+        if (!was_visible)
+            window->map();
+        window->visible = true;
+        window->dirty = true;
+    }
+    wl_display_flush(connection().display.get());
+    return was_visible;
+}
+
+void MoveWindow(HWND window, int x, int y)
+{
+    window->placed = true;
+    window->x = x;
+    window->y = y;
+    if (window->layer) {
+        window->place_layer();
+        window->commit_state();
+    }
+}
+
+void SetWindowStacking(HWND window, WindowStacking stacking)
+{
+    window->stacking = stacking;
+    if (window->layer && zwlr_layer_surface_v1_get_version(window->layer.get()) >=
+                             ZWLR_LAYER_SURFACE_V1_SET_LAYER_SINCE_VERSION) {
+        zwlr_layer_surface_v1_set_layer(window->layer.get(), layer_of(stacking));
+        window->state_changed = true;
+        window->commit_state();
+    }
+}
+
+void BeginWindowMove(HWND window)
+{
+    if (window->moving || window->press_button != BTN_RIGHT)
+        return;
+    if (window->toplevel) {
+        // The compositor moves toplevels itself, from the press that started it.
+        if (wl_seat* seat = connection().input.seat.get())
+            xdg_toplevel_move(window->toplevel.get(), seat, window->press_serial);
+        return;
+    }
+    if (!window->layer)
+        return;
+    // From here on the surface is held by its top left corner, wherever
+    // its anchors kept it before.
+    const RECT at = window->position_on_output();
+    const RECT monitor = PrimaryMonitorRect();
+    window->anchor = kAnchorTop | kAnchorLeft;
+    window->margin_left = at.left - monitor.left;
+    window->margin_top = at.top - monitor.top;
+    zwlr_layer_surface_v1_set_anchor(window->layer.get(), window->anchor);
+    zwlr_layer_surface_v1_set_margin(window->layer.get(), window->margin_top, window->margin_right,
+                                     window->margin_bottom, window->margin_left);
+    window->state_changed = true;
+    window->commit_state();
+    window->moving = true;
+    window->move_from_x = at.left;
+    window->move_from_y = at.top;
+}
+
+void InvalidateWindow(HWND window)
+{
+    window->dirty = true;
+}
+
+void UpdateWindow(HWND window)
+{
+    window->paint_if_needed();
+    wl_display_flush(connection().display.get());
+}
+
+void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
+{
+    // With an outline, white is the see-through colour, as everything
+    // outside the outline is.
+    window->surface.paint(x, y, *bitmap,
+                          window->has_outline ? ShmSurface::White::see_through : ShmSurface::White::opaque);
+}
+
+void PaintBackground(HWND window, ColorRef color)
+{
+    window->surface.fill(color);
+}
+
+int SetWindowRgn(HWND window, HRGN region, bool redraw)
+{
+    // Nothing of the old outline is touched until the new one is read: a
+    // refused outline leaves the window as it was.
+    if (region) {
+        if (!read_region_rects(region, window->region_data, window->incoming))
+            return 0;
+        merge_bands(window->incoming, window->bands);
+    } else {
+        window->bands.clear();
+    }
+    window->has_outline = region != nullptr;
+    // Only an outline the compositor does not have yet is sent.
+    window->outline_changed =
+        window->has_outline != window->sent_outline || !same_rects(window->bands, window->sent_bands);
+    window->region.reset(region);
+    if (redraw)
+        window->dirty = true;
+    return 1;
+}
+
+HWND FindOwnWindow(std::string_view caption)
+{
+    for (WindowObject* w : own_windows())
+        if (w->params.caption == caption)
+            return w;
+    return nullptr;
+}
+
+}  // namespace platform::wayland

@@ -1,0 +1,628 @@
+// The clock on a headless Wayland compositor (sway): the face alone over the
+// desktop, where the command line places it, and how it ends.
+#include <gtest/gtest.h>
+
+#include "wayland/support/client_process.h"
+#include "wayland/support/screenshot.h"
+#include "wayland/support/sway_server.h"
+#include "tools/libpng_reader.h"
+#include "x11/x_look.h"
+#include "x11/x_server.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const kProgram = DIALCLOCK_PROGRAM;
+constexpr int kFace = 600;
+
+#define SKIP_WITHOUT_SWAY()                                                  \
+    do {                                                                     \
+        const std::string reason = test::SwayServer::skip_reason();          \
+        if (!reason.empty())                                                 \
+            GTEST_SKIP() << reason;                                          \
+    } while (false)
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The five colours the face is drawn in, 0xRRGGBB.
+bool is_face_colour(uint32_t pixel)
+{
+    return pixel == 0x00FFFF || pixel == 0x008000 || pixel == 0xFF00FF || pixel == 0x000080 || pixel == 0x0000FF;
+}
+
+// The box of the face's colours on the output; empty (right <= left) on a
+// bare one. The pointer's arrow, which the compositor draws into the
+// output where a test has a pointer, is in none of them.
+struct Box {
+    int left, top, right, bottom;
+};
+
+Box drawn_box(const test::Screenshot& shot)
+{
+    Box box{shot.width(), shot.height(), 0, 0};
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (is_face_colour(shot.pixel(x, y))) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x + 1);
+                box.bottom = std::max(box.bottom, y + 1);
+            }
+    return box;
+}
+
+// The face's strokes never reach its window's edges: the outermost are the
+// minute ticks and hour marks, the same at every time of day. These are the
+// margins between them and the window's edges on each side.
+constexpr Box kStrokeMargins{2, 4, 1, 1};
+
+// A clock on the test's compositor, its stdout and stderr kept in files.
+class Clock {
+public:
+    Clock(const test::SwayServer& sway, const std::vector<std::string>& arguments,
+          const std::vector<std::string>& env = {})
+        : Clock(with(sway.client_env(), env), arguments)
+    {
+    }
+    // A clock with only the given environment changes.
+    Clock(const std::vector<std::string>& env, const std::vector<std::string>& arguments)
+    {
+        const std::string stem = ::testing::TempDir() + "dialclock-wayland-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(s_count++);
+        m_stdout = stem + "-stdout.txt";
+        m_stderr = stem + "-stderr.txt";
+        std::vector<std::string> command = {"sh", "-c", "out=$1 err=$2; shift 2; exec \"$0\" \"$@\" >\"$out\" 2>\"$err\"",
+                                            kProgram, m_stdout, m_stderr};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        m_pid = test::spawn(command, env);
+    }
+    ~Clock()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            test::wait_for_exit(m_pid, 5);
+        }
+        std::remove(m_stdout.c_str());
+        std::remove(m_stderr.c_str());
+    }
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // Waits for the clock to end; its exit status, or -1 when it had not
+    // within `seconds` (it is then killed).
+    int wait(double seconds)
+    {
+        const int status = test::wait_for_exit(m_pid, seconds);
+        m_pid = -1;
+        return status;
+    }
+    std::string errors() const { return read_file(m_stderr); }
+
+private:
+    static std::vector<std::string> with(std::vector<std::string> env, const std::vector<std::string>& more)
+    {
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
+
+    static inline int s_count = 0;
+    pid_t m_pid = -1;
+    std::string m_stdout, m_stderr;
+};
+
+// Takes screenshots until something is drawn on the ground and two shots in
+// a row agree on where; that box, or an empty one after ten seconds.
+Box wait_for_face(const test::SwayServer& sway)
+{
+    Box last{0, 0, 0, 0};
+    Box found{0, 0, 0, 0};
+    test::eventually(
+        [&] {
+            const Box box = drawn_box(test::take_screenshot(sway));
+            const bool settled = box.right > box.left && box.left == last.left && box.top == last.top &&
+                                 box.right == last.right && box.bottom == last.bottom;
+            last = box;
+            if (settled)
+                found = box;
+            return settled;
+        },
+        10.0);
+    return found;
+}
+
+// Where the window's top-left corner is, from where its strokes are.
+std::pair<int, int> window_origin(const Box& strokes)
+{
+    return {strokes.left - kStrokeMargins.left, strokes.top - kStrokeMargins.top};
+}
+
+TEST(WaylandClock, ShowsTheFaceAloneCentredForTenSeconds)
+{
+    SKIP_WITHOUT_SWAY();
+    test::SwayServer sway;
+    Clock clock(sway, {});
+    const Box box = wait_for_face(sway);
+    ASSERT_GT(box.right, box.left) << "no face within ten seconds; stderr: " << clock.errors();
+    // The compositor centres a surface anchored nowhere.
+    const auto [x, y] = window_origin(box);
+    EXPECT_EQ(x, (test::SwayServer::output_width - kFace) / 2);
+    EXPECT_EQ(y, (test::SwayServer::output_height - kFace) / 2);
+    EXPECT_EQ(box.right + kStrokeMargins.right - x, kFace);
+    EXPECT_EQ(box.bottom + kStrokeMargins.bottom - y, kFace);
+
+    // Over ten seconds the second hand sweeps through sixty degrees: a
+    // trail of old hands would pile up blue pixels, and a white ground or
+    // stray colours would show anywhere.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int shots = 0;
+    while (std::chrono::steady_clock::now() < until || shots < 10) {
+        const test::Screenshot shot = test::take_screenshot(sway);
+        ++shots;
+        int foreign = 0, blue = 0, outside = 0;
+        for (int py = 0; py < shot.height(); ++py)
+            for (int px = 0; px < shot.width(); ++px) {
+                const uint32_t pixel = shot.pixel(px, py);
+                if (pixel == test::SwayServer::ground)
+                    continue;
+                foreign += !is_face_colour(pixel);
+                blue += pixel == 0x0000FF;
+                outside += px < x || px >= x + kFace || py < y || py >= y + kFace;
+            }
+        const std::string name = "wayland-face-alone-" + std::to_string(shots);
+        ASSERT_EQ(foreign, 0) << "pixels neither ground nor face colour; picture: " << shot.save_png(name);
+        ASSERT_EQ(outside, 0) << "pixels outside the window; picture: " << shot.save_png(name);
+        // One second hand: 3 pixels wide and 285 long.
+        ASSERT_LT(blue, 1300) << "a trail of second hands; picture: " << shot.save_png(name);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    EXPECT_EQ(clock.errors(), "");
+    kill(clock.pid(), SIGTERM);
+    EXPECT_EQ(clock.wait(5), 0);
+}
+
+// -geometry anchors the clock to the corner its signs name, with the
+// offsets as margins from the output's edges.
+TEST(WaylandClock, GeometryPlacesTheClockFromTheCornerItsSignsName)
+{
+    SKIP_WITHOUT_SWAY();
+    const struct {
+        const char* geometry;
+        int x, y;
+    } cases[] = {
+        {"+100+80", 100, 80},
+        {"-0-0", test::SwayServer::output_width - kFace, test::SwayServer::output_height - kFace},
+        {"-30+0", test::SwayServer::output_width - kFace - 30, 0},
+    };
+    test::SwayServer sway;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        Clock clock(sway, {"--above", "-geometry", c.geometry});
+        const Box box = wait_for_face(sway);
+        ASSERT_GT(box.right, box.left) << "no face; stderr: " << clock.errors();
+        const auto [x, y] = window_origin(box);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(clock.errors(), "");
+        kill(clock.pid(), SIGTERM);
+        EXPECT_EQ(clock.wait(5), 0);
+        // The output is bare again before the next clock starts.
+        EXPECT_TRUE(test::eventually([&] { return drawn_box(test::take_screenshot(sway)).right == 0; }, 5.0));
+    }
+}
+
+TEST(WaylandClock, EndsWithOneLineAndStatusOneWithinASecondWhenTheCompositorDies)
+{
+    SKIP_WITHOUT_SWAY();
+    test::SwayServer sway;
+    Clock clock(sway, {});
+    ASSERT_GT(wait_for_face(sway).right, 0) << clock.errors();
+    sway.kill();
+    const auto killed = std::chrono::steady_clock::now();
+    EXPECT_EQ(clock.wait(5), 1);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count(), 1.0);
+    const std::string message = clock.errors();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find("lost the connection to the Wayland compositor"), std::string::npos) << message;
+}
+
+// The clock at a known place over a click logger in the background layer,
+// painted in the ground's red so that screenshots see the clock alone, with
+// a virtual pointer to click and drag with.
+class WaylandInputTest : public ::testing::Test {
+protected:
+    // Where the clock's window is put; corner pixels of the window are
+    // always cut out (the face is round), the mark at three o'clock is
+    // always drawn.
+    static constexpr int kX = 100, kY = 80;
+    static constexpr int kHoleX = kX + 10, kHoleY = kY + 10;
+    static constexpr int kStrokeX = kX + 560, kStrokeY = kY + 300;
+
+    void SetUp() override
+    {
+        const std::string reason = test::SwayServer::skip_reason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        m_sway = std::make_unique<test::SwayServer>();
+        m_logger = std::make_unique<test::ClientProcess>(
+            std::vector<std::string>{test::wayland_client("wl_click_logger"), "--layer", "background", "--colour",
+                                     "ff0000"},
+            m_sway->client_env());
+        ASSERT_TRUE(m_logger->wait_for_line("ready 1280 800")) << m_logger->output();
+        m_pointer = std::make_unique<test::ClientProcess>(
+            std::vector<std::string>{test::wayland_client("wl_pointer_tool")}, m_sway->client_env());
+        ASSERT_TRUE(m_pointer->wait_for_line("ready")) << m_pointer->output();
+        m_clock = std::make_unique<Clock>(*m_sway, std::vector<std::string>{"-geometry", "+100+80"});
+        const Box box = wait_for_face(*m_sway);
+        ASSERT_GT(box.right, box.left) << m_clock->errors();
+        ASSERT_EQ(window_origin(box), std::make_pair(kX, kY))
+            << test::take_screenshot(*m_sway).save_png("wayland-input-start");
+    }
+
+    // Runs one pointer command and waits until the compositor has handled it.
+    void pointer(const std::string& command)
+    {
+        ASSERT_TRUE(m_pointer->send(command));
+        ASSERT_TRUE(m_pointer->wait_for_line("ok " + command)) << m_pointer->output();
+    }
+
+    // The logger's next line, or "" when it says nothing within the time.
+    std::string logged(double seconds = 2.0) { return m_logger->read_line(seconds).value_or(""); }
+
+    std::unique_ptr<test::SwayServer> m_sway;
+    std::unique_ptr<test::ClientProcess> m_logger, m_pointer;
+    std::unique_ptr<Clock> m_clock;
+};
+
+TEST_F(WaylandInputTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStrokeDoesNot)
+{
+    pointer("click " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY) + " left");
+    pointer("click " + std::to_string(kHoleX) + " " + std::to_string(kHoleY) + " left");
+    // The first press the logger sees is the one through the hole.
+    std::string line;
+    while ((line = logged()).rfind("press", 0) != 0 && !line.empty()) {
+    }
+    EXPECT_EQ(line, "press 272 " + std::to_string(kHoleX) + " " + std::to_string(kHoleY))
+        << "logged: " << m_logger->output();
+}
+
+TEST_F(WaylandInputTest, ARightDragFromAStrokeMovesTheClockWithThePointerExactly)
+{
+    pointer("move " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY));
+    pointer("press right");
+    // Several steps: each motion is measured from the press, not added to
+    // the one before.
+    for (int step = 1; step <= 5; ++step)
+        pointer("move " + std::to_string(kStrokeX + 30 * step) + " " + std::to_string(kStrokeY + 17 * step));
+    pointer("release right");
+    const Box box = wait_for_face(*m_sway);
+    EXPECT_EQ(window_origin(box), std::make_pair(kX + 150, kY + 85));
+
+    // Where it was left, it stays: a new drag starts from there.
+    pointer("move " + std::to_string(kStrokeX + 150) + " " + std::to_string(kStrokeY + 85));
+    pointer("press right");
+    pointer("move " + std::to_string(kStrokeX + 100) + " " + std::to_string(kStrokeY + 85));
+    pointer("release right");
+    EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 100, kY + 85));
+    EXPECT_EQ(m_clock->errors(), "");
+}
+
+TEST_F(WaylandInputTest, ARightDragFromAHoleMovesNothing)
+{
+    pointer("move " + std::to_string(kHoleX) + " " + std::to_string(kHoleY));
+    pointer("press right");
+    pointer("move " + std::to_string(kHoleX + 200) + " " + std::to_string(kHoleY + 100));
+    pointer("release right");
+    EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX, kY));
+}
+
+// A click on the face gives it the keyboard; then either close key ends it
+// with 0. The seat gets its keyboard before the click, so that the clock
+// has taken it up by the time the keys come.
+TEST_F(WaylandInputTest, AClickThenTheCloseKeysEndItWithZero)
+{
+    for (const char* keys : {"ctrl+w", "alt+F4"}) {
+        SCOPED_TRACE(keys);
+        if (!m_clock) {
+            m_clock = std::make_unique<Clock>(*m_sway, std::vector<std::string>{"-geometry", "+100+80"});
+            ASSERT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX, kY)) << m_clock->errors();
+        }
+        test::ClientProcess keyboard({test::wayland_client("wl_keyboard_tool")}, m_sway->client_env());
+        ASSERT_TRUE(keyboard.wait_for_line("ready")) << keyboard.output();
+        pointer("click " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY) + " left");
+        ASSERT_TRUE(keyboard.send(keys));
+        ASSERT_TRUE(keyboard.wait_for_line(std::string("ok ") + keys)) << keyboard.output();
+        EXPECT_EQ(m_clock->wait(5), 0) << m_clock->errors();
+        EXPECT_EQ(m_clock->errors(), "");
+        m_clock.reset();
+    }
+}
+
+TEST(WaylandClock, SigtermAndSigintEndItWithZero)
+{
+    SKIP_WITHOUT_SWAY();
+    test::SwayServer sway;
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Clock clock(sway, {});
+        ASSERT_GT(wait_for_face(sway).right, 0) << clock.errors();
+        kill(clock.pid(), signal);
+        EXPECT_EQ(clock.wait(5), 0);
+        EXPECT_EQ(clock.errors(), "");
+        EXPECT_TRUE(test::eventually([&] { return drawn_box(test::take_screenshot(sway)).right == 0; }, 5.0));
+    }
+}
+
+// --above keeps the clock over an ordinary window, --below under it; the
+// clock is in no window list either way, where the ordinary window is.
+TEST(WaylandClock, AboveAndBelowAnOrdinaryWindowAndInNoWindowList)
+{
+    SKIP_WITHOUT_SWAY();
+    test::SwayServer sway;
+    // sway floats a window of one size centred: over the clock's centre,
+    // where the hands always meet.
+    test::ClientProcess window({test::wayland_client("wl_plain_window"), "--colour", "00ff00"}, sway.client_env());
+    ASSERT_TRUE(window.wait_for_line("ready 400 300")) << window.output();
+    const struct {
+        const char* option;
+        bool over;
+    } cases[] = {{"--above", true}, {"--below", false}, {nullptr, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option ? c.option : "no option");
+        Clock clock(sway, c.option ? std::vector<std::string>{c.option} : std::vector<std::string>{});
+        uint32_t centre = 0;
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                centre = test::take_screenshot(sway).pixel(640, 400);
+                return c.over ? is_face_colour(centre) : centre == 0x00FF00;
+            },
+            5.0))
+            << std::hex << "the centre shows " << centre;
+        if (!c.over) {
+            // Beside the window the clock still shows: the mark at three
+            // o'clock.
+            const test::Screenshot shot = test::take_screenshot(sway);
+            EXPECT_TRUE(is_face_colour(shot.pixel(900, 400))) << shot.save_png("wayland-below");
+        }
+        const test::ClientRun list = test::run_client({test::wayland_client("wl_toplevel_list")}, sway.client_env());
+        EXPECT_EQ(list.status, 0);
+        EXPECT_NE(list.output.find("wl_plain_window"), std::string::npos) << list.output;
+        EXPECT_EQ(list.output.find("dialclock"), std::string::npos) << list.output;
+        kill(clock.pid(), SIGTERM);
+        EXPECT_EQ(clock.wait(5), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Which window system the program speaks.
+
+// A private headless weston, a compositor without layer-shell, in a
+// runtime folder of its own.
+class WestonServer {
+public:
+    static std::string skip_reason()
+    {
+        return std::system("command -v weston >/dev/null 2>&1") == 0 ? "" : "weston is not installed";
+    }
+
+    WestonServer()
+    {
+        char stem[] = "/tmp/dialclock-weston-XXXXXX";
+        if (!mkdtemp(stem))
+            throw std::runtime_error("cannot make a folder for weston");
+        m_dir = stem;
+        // --debug offers the screenshot protocol weston-screenshooter uses.
+        m_pid = test::spawn({"weston", "--backend=headless-backend.so", "--use-pixman", "--no-config", "--debug",
+                             "--idle-time=0", "--socket=wayland-test"},
+                            {"XDG_RUNTIME_DIR=" + m_dir, "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY="},
+                            test::Output::discard);
+        if (!test::eventually([&] { return std::filesystem::exists(socket()); }, 10.0))
+            throw std::runtime_error("weston did not start within ten seconds");
+    }
+    ~WestonServer()
+    {
+        kill(m_pid, SIGTERM);
+        if (test::wait_for_exit(m_pid, 5) == -1)
+            test::wait_for_exit(m_pid, 5);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+    WestonServer(const WestonServer&) = delete;
+    WestonServer& operator=(const WestonServer&) = delete;
+
+    std::string socket() const { return m_dir + "/wayland-test"; }
+
+    // The output as weston-screenshooter saves it; empty when it cannot.
+    std::vector<tools::RgbaRow> screenshot() const
+    {
+        const std::string shots = m_dir + "/shots";
+        std::filesystem::create_directories(shots);
+        const pid_t pid = test::spawn({"sh", "-c", "cd \"$0\" && exec weston-screenshooter", shots},
+                                      {"XDG_RUNTIME_DIR=" + m_dir, "WAYLAND_DISPLAY=wayland-test"},
+                                      test::Output::discard);
+        test::wait_for_exit(pid, 10);
+        std::vector<tools::RgbaRow> rows;
+        for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string error;
+            rows = test::decode_with_libpng(file, error);
+            std::filesystem::remove(entry.path());
+        }
+        return rows;
+    }
+
+private:
+    std::string m_dir;
+    pid_t m_pid = -1;
+};
+
+// A window system named on the command line that cannot start is one line
+// naming what is missing, and status 1; so is no display at all.
+TEST(WaylandSelection, AWindowSystemThatCannotStartIsOneLineAndStatusOne)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
+        const char* named;
+    } cases[] = {
+        {{"--platform", "wayland"}, {"WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY=:0"},
+         "WAYLAND_DISPLAY is not set"},
+        {{"--platform", "wayland"}, {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "WAYLAND_SOCKET=", "DISPLAY="},
+         "cannot connect to the Wayland compositor \"/nonexistent/wayland-9\""},
+        {{"--platform", "x11"}, {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "WAYLAND_SOCKET=", "DISPLAY="},
+         "no display"},
+        {{}, {"WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY="}, "neither WAYLAND_DISPLAY nor DISPLAY is set"},
+        {{}, {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "WAYLAND_SOCKET=", "DISPLAY="},
+         "cannot connect to the Wayland compositor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        Clock clock(c.env, c.arguments);
+        EXPECT_EQ(clock.wait(5), 1);
+        const std::string message = clock.errors();
+        EXPECT_EQ(message.rfind("dialclock: ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+// Where the compositor offers layer-shell, Wayland; --platform and -display
+// overrule that.
+TEST(WaylandSelection, WithLayerShellWaylandUnlessTheCommandLineSaysX11)
+{
+    SKIP_WITHOUT_SWAY();
+    test::SwayServer sway;
+    test::XServer x(1280, 800, test::WindowManager::none);
+    Display* display = XOpenDisplay(x.name().c_str());
+    ASSERT_NE(display, nullptr);
+    const struct {
+        std::vector<std::string> arguments;
+        bool wayland;
+    } cases[] = {
+        {{}, true},
+        {{"--platform", "x11"}, false},
+        {{"-display", x.name()}, false},
+        {{"--platform", "wayland", "-display", x.name()}, true},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        Clock clock(sway, c.arguments, {"DISPLAY=" + x.name()});
+        if (c.wayland) {
+            EXPECT_GT(wait_for_face(sway).right, 0) << clock.errors();
+            EXPECT_EQ(test::find_window(display, "Form1"), 0u);
+        } else {
+            EXPECT_NE(test::wait_for_viewable_window(display, "Form1"), 0u) << clock.errors();
+            EXPECT_EQ(drawn_box(test::take_screenshot(sway)).right, 0);
+        }
+        EXPECT_EQ(clock.errors(), "");
+        kill(clock.pid(), SIGTERM);
+        EXPECT_EQ(clock.wait(5), 0);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+}
+
+// Without layer-shell the X display is preferred; with none, or forced,
+// the clock is an ordinary Wayland window, and says which options it cannot
+// honour there.
+TEST(WaylandSelection, WithoutLayerShellX11WhereThereIsAnXDisplayElseAToplevel)
+{
+    const std::string reason = WestonServer::skip_reason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    WestonServer weston;
+    test::XServer x(1280, 800, test::WindowManager::none);
+    Display* display = XOpenDisplay(x.name().c_str());
+    ASSERT_NE(display, nullptr);
+    const std::string wayland = "WAYLAND_DISPLAY=" + weston.socket();
+    {
+        Clock clock({wayland, "DISPLAY=" + x.name()}, {});
+        EXPECT_NE(test::wait_for_viewable_window(display, "Form1"), 0u) << clock.errors();
+        kill(clock.pid(), SIGTERM);
+        EXPECT_EQ(clock.wait(5), 0);
+        EXPECT_EQ(clock.errors(), "");
+    }
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
+        std::vector<std::string> told;  // the options each line names
+    } cases[] = {
+        {{}, {wayland, "DISPLAY="}, {}},
+        {{"--platform", "wayland"}, {wayland, "DISPLAY=" + x.name()}, {}},
+        {{"--platform", "wayland", "-geometry", "+10+10", "--below"}, {wayland, "DISPLAY="}, {"-geometry", "--below"}},
+        {{"--above"}, {wayland, "DISPLAY="}, {"--above"}},
+    };
+    for (const auto& c : cases) {
+        Clock clock(c.env, c.arguments);
+        // It runs: on weston, as it has no other display or was told to.
+        EXPECT_EQ(test::wait_for_exit(clock.pid(), 1.5), -1) << clock.errors();
+        const std::string message = clock.errors();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), static_cast<long>(c.told.size())) << message;
+        for (const std::string& option : c.told) {
+            const size_t line = message.find("dialclock: " + option + " is ignored");
+            EXPECT_NE(line, std::string::npos) << message;
+            EXPECT_NE(message.find("--platform x11", line), std::string::npos) << message;
+        }
+        EXPECT_EQ(test::find_window(display, "Form1"), 0u);
+    }
+    XCloseDisplay(display);
+}
+
+// Forced onto a compositor without layer-shell, the clock is an ordinary
+// window without decorations, and still shows the face alone.
+TEST(WaylandSelection, OnAToplevelTheFaceShowsAloneWithoutDecorations)
+{
+    const std::string reason = WestonServer::skip_reason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    WestonServer weston;
+    Clock clock({"WAYLAND_DISPLAY=" + weston.socket(), "DISPLAY="}, {"--platform", "wayland"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int shot = 0; shot < 3; ++shot) {
+        SCOPED_TRACE(shot);
+        const std::vector<tools::RgbaRow> rows = weston.screenshot();
+        ASSERT_FALSE(rows.empty()) << "no screenshot from weston-screenshooter";
+        // Below weston's panel, whose clock is drawn in white: no white
+        // ground anywhere, the face's strokes, one second hand.
+        int white = 0, face = 0, blue = 0;
+        for (size_t y = 40; y < rows.size(); ++y)
+            for (size_t x = 0; x + 3 < rows[y].size(); x += 4) {
+                const uint32_t pixel = static_cast<uint32_t>(rows[y][x]) << 16 |
+                                       static_cast<uint32_t>(rows[y][x + 1]) << 8 | rows[y][x + 2];
+                white += pixel == 0xFFFFFF;
+                face += is_face_colour(pixel);
+                blue += pixel == 0x0000FF;
+            }
+        EXPECT_EQ(white, 0);
+        EXPECT_GT(face, 5000);
+        EXPECT_LT(blue, 1300);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    EXPECT_EQ(clock.errors(), "");
+    kill(clock.pid(), SIGTERM);
+    EXPECT_EQ(clock.wait(5), 0);
+}
+
+}  // namespace
