@@ -166,7 +166,9 @@ public:
         if (!m_dirty || !m_picture)
             return;
         m_dirty = false;
-        m_image.put(m_window, m_gc, 0, 0, *m_picture, nullptr);
+        // Painted only when exposed or changed: all of it each time.
+        m_image.send_all();
+        m_image.put(m_window, m_gc, 0, 0, *m_picture, x11::PixelForm::screen);
     }
 
 private:
