@@ -71,9 +71,8 @@ bool window_manager_manages(const std::string& display_name)
 
 }  // namespace
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, Output output)
+std::vector<std::string> environment_with(const std::vector<std::string>& env)
 {
-    const bool quiet = output == Output::discard;
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -87,6 +86,13 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (const std::string& change : env)
         if (change.back() != '=')
             environment.push_back(change);
+    return environment;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, Output output)
+{
+    const bool quiet = output == Output::discard;
+    const std::vector<std::string> environment = environment_with(env);
     std::vector<char*> args, envp;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));

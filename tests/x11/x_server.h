@@ -35,6 +35,10 @@ private:
 
 enum class Output { inherit, discard };
 
+// This process's environment with the changes made: entries "NAME=value"
+// replace or add NAME, an entry "NAME=" with nothing after it removes NAME.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes);
+
 // Starts a program with arguments and extra environment entries
 // ("NAME=value"; an entry "NAME=" with nothing after it removes NAME). The
 // program gets SIGTERM if the test program dies first.

@@ -1,0 +1,336 @@
+#include "wayland/support/sway_server.h"
+
+#include "wayland/support/screenshot.h"
+#include "x11/x_server.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <pwd.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace test {
+
+namespace {
+
+constexpr double start_timeout_seconds = 10.0;
+
+// The program's full path when it is on PATH, else empty.
+std::string find_program(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+// The user sway runs as: the tests' own when they do not run as root,
+// else the unprivileged test user, made when missing. Empty-handed with a
+// reason when there is none.
+bool sway_user(User& user, std::string& reason)
+{
+    if (geteuid() != 0) {
+        user = {geteuid(), getegid()};
+        return true;
+    }
+    if (!getpwnam(SwayServer::user_name)) {
+        const std::string useradd = find_program("useradd").empty() ? "/usr/sbin/useradd" : find_program("useradd");
+        if (access(useradd.c_str(), X_OK) != 0) {
+            reason = "sway refuses to run as root, there is no user " + std::string(SwayServer::user_name) +
+                     " and no useradd to make one";
+            return false;
+        }
+        // Two test programs may make it at once; whichever loses finds it
+        // made below.
+        const pid_t pid = spawn({useradd, "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                                 SwayServer::user_name},
+                                {}, Output::discard);
+        wait_for_exit(pid, 30);
+    }
+    const passwd* entry = getpwnam(SwayServer::user_name);
+    if (!entry) {
+        reason = "sway refuses to run as root and the user " + std::string(SwayServer::user_name) +
+                 " could not be made with useradd";
+        return false;
+    }
+    user = {entry->pw_uid, entry->pw_gid};
+    return true;
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text between `before` and the next `end` in the log, or empty.
+std::string log_value(const std::string& log, const std::string& before, char end)
+{
+    const std::size_t at = log.find(before);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + before.size();
+    const std::size_t stop = log.find_first_of(std::string(1, end) + "\n", start);
+    return stop == std::string::npos ? std::string() : log.substr(start, stop - start);
+}
+
+// The last `lines` lines of the text.
+std::string tail(const std::string& text, int lines)
+{
+    std::size_t at = text.size();
+    while (lines-- > 0) {
+        if (at == 0 || (at = text.rfind('\n', at - 1)) == std::string::npos)
+            return text;
+    }
+    return text.substr(at + 1);
+}
+
+// Xwayland lets in only the user it runs as. As that user, waits until it
+// accepts connections and lets in `guest` as well (the tests' own user,
+// root in CI), as `xhost +si:localuser:GUEST` would.
+bool let_in_x_clients(const std::string& display_name, const User& owner, const std::string& guest)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 && errno != EPERM)
+            _exit(1);
+        if (setresgid(owner.gid, owner.gid, owner.gid) != 0 || setresuid(owner.uid, owner.uid, owner.uid) != 0)
+            _exit(1);
+        Display* display = nullptr;
+        eventually([&] { return (display = XOpenDisplay(display_name.c_str())) != nullptr; }, start_timeout_seconds);
+        if (!display)
+            _exit(2);
+        XServerInterpretedAddress local_user{9, static_cast<int>(guest.size()), const_cast<char*>("localuser"),
+                                             const_cast<char*>(guest.c_str())};
+        XHostAddress host{FamilyServerInterpreted, static_cast<int>(sizeof local_user),
+                          reinterpret_cast<char*>(&local_user)};
+        XAddHost(display, &host);
+        XSync(display, False);
+        XCloseDisplay(display);
+        _exit(0);
+    }
+    return wait_for_exit(pid, start_timeout_seconds + 2) == 0;
+}
+
+}  // namespace
+
+std::string SwayServer::skip_reason()
+{
+    if (find_program("sway").empty())
+        return "sway is not installed; install the sway package";
+    if (find_program("grim").empty())
+        return "grim is not installed; install the grim package";
+    User user{};
+    std::string reason;
+    if (!sway_user(user, reason))
+        return reason;
+    return {};
+}
+
+SwayServer::SwayServer(Xwayland xwayland)
+{
+    User user{};
+    std::string reason;
+    if (find_program("sway").empty())
+        throw std::runtime_error("sway is not installed; install the sway package");
+    if (!sway_user(user, reason))
+        throw std::runtime_error(reason);
+
+    char dir_template[] = "/tmp/dialclock-sway.XXXXXX";
+    if (!mkdtemp(dir_template))
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    m_dir = dir_template;
+    // sway reads its configuration from here; only the runtime folder is
+    // private to it.
+    chmod(m_dir.c_str(), 0755);
+    m_runtime_dir = m_dir + "/runtime";
+    if (mkdir(m_runtime_dir.c_str(), 0700) != 0 || chown(m_runtime_dir.c_str(), user.uid, user.gid) != 0) {
+        const std::string error = std::strerror(errno);
+        stop();
+        throw std::runtime_error("cannot make sway's runtime folder " + m_runtime_dir + ": " + error);
+    }
+    const std::string config = m_dir + "/config";
+    {
+        std::ofstream out(config);
+        out << "output * bg #ff0000 solid_color\n"
+            << "output HEADLESS-1 mode " << output_width << "x" << output_height << "\n"
+            << "xwayland " << (xwayland == Xwayland::force ? "force" : "disable") << "\n";
+    }
+    chmod(config.c_str(), 0644);
+    const std::string log_path = m_dir + "/sway.log";
+    const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log_fd < 0) {
+        stop();
+        throw std::runtime_error("cannot write " + log_path);
+    }
+
+    // A fresh environment: nothing of the tests' own display may reach sway.
+    const char* path = std::getenv("PATH");
+    const std::vector<std::string> environment = {
+        std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
+        "HOME=" + m_dir,
+        "XDG_RUNTIME_DIR=" + m_runtime_dir,
+        "WLR_BACKENDS=headless",
+        "WLR_LIBINPUT_NO_DEVICES=1",
+        "WLR_RENDERER=pixman",
+        "WLR_HEADLESS_OUTPUTS=1",
+    };
+    const std::vector<std::string> command = {"sway", "-d", "-c", config};
+    std::vector<char*> argv, envp;
+    for (const std::string& a : command)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const bool switch_user = geteuid() != user.uid;
+    const pid_t parent = getpid();
+    const auto started = std::chrono::steady_clock::now();
+    m_pid = fork();
+    if (m_pid == 0) {
+        if (switch_user &&
+            (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
+             setresuid(user.uid, user.uid, user.uid) != 0))
+            _exit(126);
+        // Set after the change of user, which clears it: a test program that
+        // dies must not leave its compositor behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        dup2(log_fd, STDOUT_FILENO);
+        dup2(log_fd, STDERR_FILENO);
+        if (chdir(m_dir.c_str()) != 0)
+            _exit(127);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(log_fd);
+    if (m_pid < 0) {
+        stop();
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    }
+
+    const std::string ready = "Running compositor on wayland display '";
+    bool ended = false;
+    const bool up = eventually(
+        [&] {
+            int status;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                ended = true;
+                m_pid = -1;
+                return true;
+            }
+            return !log_value(read_text(log_path), ready, '\'').empty();
+        },
+        start_timeout_seconds);
+    if (!up || ended) {
+        const std::string text = tail(log(), 15);
+        stop();
+        throw std::runtime_error(std::string(ended ? "sway ended at start" : "sway did not start within ten seconds") +
+                                 "; its log ends:\n" + text);
+    }
+    const std::string text = read_text(log_path);
+    m_display_name = log_value(text, ready, '\'');
+    m_socket = m_runtime_dir + "/" + m_display_name;
+
+    // sway paints the ground through a client of its own (swaybg), which
+    // comes some 100 ms after sway takes clients; until then the output is
+    // grey. Tests that look at pixels need the ground.
+    const auto painted = [&] {
+        try {
+            const Screenshot shot = take_screenshot(*this);
+            return shot.pixel(0, 0) == ground && shot.pixel(output_width / 2, output_height / 2) == ground &&
+                   shot.pixel(output_width - 1, output_height - 1) == ground;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    if (!eventually(painted, start_timeout_seconds)) {
+        const std::string end = tail(log(), 15);
+        stop();
+        throw std::runtime_error("sway did not paint its red ground; install the swaybg package. Its log ends:\n" + end);
+    }
+
+    if (xwayland == Xwayland::force) {
+        // Xwayland starts before sway takes clients and names its display
+        // as it does.
+        const std::string number = log_value(text, "Starting Xwayland on :", ' ');
+        const passwd* self = getpwuid(geteuid());
+        if (number.empty() || !self || !let_in_x_clients(":" + number, user, self->pw_name)) {
+            const std::string end = tail(log(), 15);
+            stop();
+            throw std::runtime_error("Xwayland did not start; install the xwayland package. sway's log ends:\n" + end);
+        }
+        m_x_display = ":" + number;
+    }
+    m_start_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+SwayServer::~SwayServer()
+{
+    stop();
+}
+
+std::vector<std::string> SwayServer::client_env() const
+{
+    return {"WAYLAND_DISPLAY=" + m_socket, "DISPLAY=" + m_x_display, "WAYLAND_SOCKET="};
+}
+
+std::string SwayServer::log() const
+{
+    return read_text(m_dir + "/sway.log");
+}
+
+void SwayServer::kill()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        wait_for_exit(m_pid, 5);
+        m_pid = -1;
+    }
+}
+
+void SwayServer::stop()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        wait_for_exit(m_pid, 5);
+        m_pid = -1;
+    }
+    if (!m_dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+        m_dir.clear();
+    }
+}
+
+}  // namespace test
