@@ -221,20 +221,28 @@ RECT ServerImage::changed_box(BitmapObject& bitmap)
     for (int y = 0; y < bitmap.height; ++y) {
         const uint8_t* now = bitmap.row(y);
         uint8_t* last = m_last.data() + stride * y;
-        if (!everything) {
-            if (std::memcmp(now, last, stride) == 0)
-                continue;
-            size_t first = 0, end = stride;
-            while (now[first] == last[first])
-                ++first;
-            while (now[end - 1] == last[end - 1])
-                --end;
-            box.left = std::min(box.left, static_cast<int>(first / bpp));
-            box.right = std::max(box.right, static_cast<int>((end - 1) / bpp) + 1);
-            box.top = std::min(box.top, y);
-            box.bottom = y + 1;
+        if (everything) {
+            std::memcpy(last, now, stride);
+            continue;
         }
-        std::memcpy(last, now, stride);
+        if (std::memcmp(now, last, stride) == 0)
+            continue;
+        // The row differs somewhere: its first and last differing bytes,
+        // eight at a time where they are equal.
+        size_t first = 0, end = stride;
+        while (first + 8 <= stride && std::memcmp(now + first, last + first, 8) == 0)
+            first += 8;
+        while (now[first] == last[first])
+            ++first;
+        while (end >= first + 8 && std::memcmp(now + end - 8, last + end - 8, 8) == 0)
+            end -= 8;
+        while (now[end - 1] == last[end - 1])
+            --end;
+        std::memcpy(last + first, now + first, end - first);
+        box.left = std::min(box.left, static_cast<int>(first / bpp));
+        box.right = std::max(box.right, static_cast<int>((end - 1) / bpp) + 1);
+        box.top = std::min(box.top, y);
+        box.bottom = y + 1;
     }
     m_send_all = false;
     return box;

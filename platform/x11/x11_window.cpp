@@ -324,11 +324,18 @@ void WindowObject::handle_event(XEvent& event)
     case Expose:
         // Reshaping exposes the parts the outline gained, but the paint
         // that follows every reshape covers them already. Only what was
-        // exposed after the last paint went out needs painting again.
-        if (event.xexpose.serial >= last_paint_serial) {
+        // exposed after the last paint went out needs painting again. A
+        // translucent window is never reshaped, and its exposures come
+        // from being mapped, which a paint on its way may have missed.
+        if (event.xexpose.serial >= last_paint_serial || form == x11::PixelForm::translucent) {
             dirty = true;
             image.send_all();
         }
+        break;
+    case MapNotify:
+        // Paints before the window manager mapped the window were lost.
+        dirty = true;
+        image.send_all();
         break;
     case ButtonPress:
         last_press = event.xbutton;

@@ -8,6 +8,7 @@
 #include "x11/x_look.h"
 #include "x11/x_server.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
@@ -43,15 +44,26 @@ protected:
         ASSERT_NE(m_look, nullptr);
         int event_base, error_base, major, minor;
         ASSERT_TRUE(XTestQueryExtension(m_look, &event_base, &error_base, &major, &minor));
-        // A desktop of one colour that reports presses, below everything;
-        // the window manager leaves it alone.
+        // A desktop of one colour: the root's background, and the picture
+        // a compositing manager draws below every window (_XROOTPMAP_ID).
+        const Window root = DefaultRootWindow(m_look);
+        m_wallpaper = XCreatePixmap(m_look, root, 8, 8, static_cast<unsigned>(DefaultDepth(m_look, 0)));
+        GC gc = XCreateGC(m_look, m_wallpaper, 0, nullptr);
+        XSetForeground(m_look, gc, kDesktop);
+        XFillRectangle(m_look, m_wallpaper, gc, 0, 0, 8, 8);
+        XFreeGC(m_look, gc);
+        XSetWindowBackgroundPixmap(m_look, root, m_wallpaper);
+        XClearWindow(m_look, root);
+        const Atom root_pixmap = XInternAtom(m_look, "_XROOTPMAP_ID", False);
+        XChangeProperty(m_look, root, root_pixmap, XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&m_wallpaper), 1);
+        // Below every window, one that takes the presses that reach the
+        // desktop and shows nothing; the window manager leaves it alone.
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
-        attributes.background_pixel = kDesktop;
         attributes.event_mask = ButtonPressMask;
-        m_desktop = XCreateWindow(m_look, DefaultRootWindow(m_look), 0, 0, kScreenWidth, kScreenHeight, 0,
-                                  CopyFromParent, InputOutput, CopyFromParent,
-                                  CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+        m_desktop = XCreateWindow(m_look, root, 0, 0, kScreenWidth, kScreenHeight, 0, 0, InputOnly,
+                                  CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
         XMapWindow(m_look, m_desktop);
         XLowerWindow(m_look, m_desktop);
         XSync(m_look, False);
@@ -167,6 +179,7 @@ protected:
 
     std::unique_ptr<test::XServer> m_server;
     Display* m_look = nullptr;
+    Pixmap m_wallpaper = 0;
     Window m_desktop = 0;
     Atom m_selection = 0;
     pid_t m_picom = -1;
