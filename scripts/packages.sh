@@ -14,13 +14,14 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # writer of the icon is tested against.
 # The window tests run their own X server (xvfb) with a window manager
 # (openbox) and click through XTest (libxtst-dev); a compositing manager
-# (picom) shows the clock the way composited desktops do.
+# (picom) shows the clock the way composited desktops do; the server's
+# count of the clock's resources (libxres-dev) shows none are lost.
 # The Wayland tests run their own headless compositor (sway, with swaybg
 # for its ground and xwayland for X clients under it), take screenshots of
 # it (grim) and drive it with small clients of their own (libwayland-dev,
 # wayland-protocols, libxkbcommon-dev).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev zlib1g-dev
-  xvfb openbox libxtst-dev picom
+  xvfb openbox libxtst-dev picom libxres-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.

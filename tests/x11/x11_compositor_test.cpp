@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -248,8 +249,11 @@ TEST_F(CompositorTest, ClicksGoThroughTheCutOutsAndStopAtTheStrokes)
 }
 
 // A compositing manager that starts or stops while the clock runs: the
-// clock follows it each way, in its place, the face alone throughout.
-// Without one, the outline is the window's shape, as it always was.
+// clock follows it each way, in its place, the face alone throughout, and
+// the window it leaves goes with its colormap, pictures and the rest: the
+// server counts as many resources of the clock's after each round as after
+// the first. Without a manager, the outline is the window's shape, as it
+// always was.
 TEST_F(CompositorTest, FollowsAManagerStartingAndStopping)
 {
     start_clock();
@@ -259,8 +263,12 @@ TEST_F(CompositorTest, FollowsAManagerStartingAndStopping)
     EXPECT_TRUE(input_is_outline(window));
     expect_face_alone(window, 1, "before-manager");
     const platform::RECT place = test::screen_rect(m_look, window);
+    const std::map<std::string, int> bare_resources = test::client_resources(m_look, window);
+    ASSERT_FALSE(bare_resources.empty()) << "the server counts resources (X-Resource extension)";
+    EXPECT_EQ(bare_resources.count("COLORMAP"), 0u) << "the screen's default colormap serves";
+    std::map<std::string, int> composited_resources;
 
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
         start_picom();
         window = clock_window_of_depth(32);
@@ -271,6 +279,12 @@ TEST_F(CompositorTest, FollowsAManagerStartingAndStopping)
         EXPECT_EQ(composited.left, place.left);
         EXPECT_EQ(composited.top, place.top);
         expect_face_alone(window, 2, "manager-started");
+        const std::map<std::string, int> resources = test::client_resources(m_look, window);
+        EXPECT_EQ(resources.count("COLORMAP") ? resources.at("COLORMAP") : 0, 1) << "the alpha visual's own";
+        if (round == 0)
+            composited_resources = resources;
+        else
+            EXPECT_EQ(resources, composited_resources) << "resources lost while composited";
 
         stop_picom();
         window = clock_window_of_depth(DefaultDepth(m_look, DefaultScreen(m_look)));
@@ -281,6 +295,7 @@ TEST_F(CompositorTest, FollowsAManagerStartingAndStopping)
         EXPECT_EQ(bare.left, place.left);
         EXPECT_EQ(bare.top, place.top);
         expect_face_alone(window, 2, "manager-stopped");
+        EXPECT_EQ(test::client_resources(m_look, window), bare_resources) << "resources lost on the way back";
     }
     end_clock();
 }
