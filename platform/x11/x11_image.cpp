@@ -32,6 +32,19 @@ int shift_of(unsigned long mask)
     return shift;
 }
 
+// The 8-bit red, green and blue of pixel x of a bitmap row: blue, green,
+// red bytes, or one byte of a 3-3-2 palette.
+void read_colour(const uint8_t* row, int bpp, int x, unsigned long& red, unsigned long& green, unsigned long& blue)
+{
+    if (bpp >= 3) {
+        const uint8_t* p = row + x * bpp;
+        blue = p[0], green = p[1], red = p[2];
+    } else {
+        const uint8_t i = row[x];
+        red = (i & 0xE0u) * 255 / 0xE0, green = ((i >> 2) & 7u) * 255 / 7, blue = (i & 3u) * 255 / 3;
+    }
+}
+
 }  // namespace
 
 bool SharedSegment::create(size_t bytes)
@@ -155,13 +168,7 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
     bool have_last = false;
     for (int x = x0; x < x1; ++x) {
         unsigned long red, green, blue;
-        if (bpp >= 3) {
-            const uint8_t* p = src + x * bpp;
-            blue = p[0], green = p[1], red = p[2];
-        } else {
-            const uint8_t i = src[x];  // 3-3-2 palette
-            red = (i & 0xE0u) * 255 / 0xE0, green = ((i >> 2) & 7u) * 255 / 7, blue = (i & 3u) * 255 / 3;
-        }
+        read_colour(src, bpp, x, red, green, blue);
         if (!m_true_colour) {
             const ColorRef colour = static_cast<ColorRef>(red | green << 8 | blue << 16);
             if (!have_last || colour != last_colour) {
@@ -252,33 +259,23 @@ void ServerImage::convert_translucent_span(BitmapObject& bitmap, int y, int x0, 
 {
     const uint8_t* src = bitmap.row(y);
     const int bpp = bytes_per_pixel(bitmap.format);
-    const bool standard = m_image->bits_per_pixel == 32 && m_image->byte_order == LSBFirst &&
-                          m_image->red_mask == 0xFF0000 && m_image->green_mask == 0xFF00 &&
-                          m_image->blue_mask == 0xFF;
     auto* dst = reinterpret_cast<uint32_t*>(m_image->data + static_cast<ptrdiff_t>(y) * m_image->bytes_per_line);
     const unsigned long alpha = 0xFFFFFFFFul & ~(m_image->red_mask | m_image->green_mask | m_image->blue_mask);
     for (int x = x0; x < x1; ++x) {
-        uint32_t red, green, blue;
-        if (bpp >= 3) {
-            const uint8_t* p = src + x * bpp;
-            blue = p[0], green = p[1], red = p[2];
-        } else {
-            const uint8_t i = src[x];  // 3-3-2 palette
-            red = (i & 0xE0u) * 255 / 0xE0, green = ((i >> 2) & 7u) * 255 / 7, blue = (i & 3u) * 255 / 3;
-        }
+        unsigned long red, green, blue;
+        read_colour(src, bpp, x, red, green, blue);
         // The picture's white is the ground the face stands on: fully
         // transparent, and black, as premultiplied alpha wants. Every other
         // pixel is opaque.
         const bool ground = red == 255 && green == 255 && blue == 255;
-        if (standard) {
-            dst[x] = ground ? 0u : 0xFF000000u | red << 16 | green << 8 | blue;
+        if (m_standard_layout) {
+            dst[x] = ground ? 0u : static_cast<uint32_t>(0xFF000000u | red << 16 | green << 8 | blue);
             continue;
         }
-        const unsigned long pixel =
-            ground ? 0ul
-                   : alpha | ((red << shift_of(m_image->red_mask)) & m_image->red_mask) |
-                         ((green << shift_of(m_image->green_mask)) & m_image->green_mask) |
-                         ((blue << shift_of(m_image->blue_mask)) & m_image->blue_mask);
+        const unsigned long pixel = ground ? 0ul
+                                           : alpha | ((red << m_red_shift) & m_image->red_mask) |
+                                                 ((green << m_green_shift) & m_image->green_mask) |
+                                                 ((blue << m_blue_shift) & m_image->blue_mask);
         XPutPixel(m_image.get(), x, y, pixel);
     }
 }

@@ -268,17 +268,27 @@ TEST_F(CompositorTest, FollowsAManagerStartingAndStopping)
     EXPECT_EQ(bare_resources.count("COLORMAP"), 0u) << "the screen's default colormap serves";
     std::map<std::string, int> composited_resources;
 
+    // The clock's window once it has the depth, where it was, shaped as
+    // the case wants, the face alone for two seconds.
+    auto expect_clock = [&](int depth, bool bounding_outline, const std::string& name) {
+        const Window w = clock_window_of_depth(depth);
+        if (w == 0) {
+            ADD_FAILURE() << name << ": no window of depth " << depth;
+            return w;
+        }
+        EXPECT_EQ(bounding_is_outline(w), bounding_outline) << name;
+        EXPECT_TRUE(input_is_outline(w)) << name;
+        const platform::RECT now = test::screen_rect(m_look, w);
+        EXPECT_EQ(now.left, place.left) << name;
+        EXPECT_EQ(now.top, place.top) << name;
+        expect_face_alone(w, 2, name);
+        return w;
+    };
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
         start_picom();
-        window = clock_window_of_depth(32);
-        ASSERT_NE(window, 0u) << "the manager started: a window with alpha";
-        EXPECT_FALSE(bounding_is_outline(window));
-        EXPECT_TRUE(input_is_outline(window));
-        const platform::RECT composited = test::screen_rect(m_look, window);
-        EXPECT_EQ(composited.left, place.left);
-        EXPECT_EQ(composited.top, place.top);
-        expect_face_alone(window, 2, "manager-started");
+        window = expect_clock(32, false, "manager-started");
+        ASSERT_NE(window, 0u);
         const std::map<std::string, int> resources = test::client_resources(m_look, window);
         EXPECT_EQ(resources.count("COLORMAP") ? resources.at("COLORMAP") : 0, 1) << "the alpha visual's own";
         if (round == 0)
@@ -287,14 +297,8 @@ TEST_F(CompositorTest, FollowsAManagerStartingAndStopping)
             EXPECT_EQ(resources, composited_resources) << "resources lost while composited";
 
         stop_picom();
-        window = clock_window_of_depth(DefaultDepth(m_look, DefaultScreen(m_look)));
-        ASSERT_NE(window, 0u) << "the manager stopped: the screen's depth again";
-        EXPECT_TRUE(bounding_is_outline(window));
-        EXPECT_TRUE(input_is_outline(window));
-        const platform::RECT bare = test::screen_rect(m_look, window);
-        EXPECT_EQ(bare.left, place.left);
-        EXPECT_EQ(bare.top, place.top);
-        expect_face_alone(window, 2, "manager-stopped");
+        window = expect_clock(DefaultDepth(m_look, DefaultScreen(m_look)), true, "manager-stopped");
+        ASSERT_NE(window, 0u);
         EXPECT_EQ(test::client_resources(m_look, window), bare_resources) << "resources lost on the way back";
     }
     end_clock();
