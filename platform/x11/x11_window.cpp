@@ -323,8 +323,9 @@ void WindowObject::handle_event(XEvent& event)
     switch (event.type) {
     case Expose:
         // Reshaping exposes the parts the outline gained, but the paint
-        // that follows every reshape covers them already. Only what was
-        // exposed after the last paint went out needs painting again. A
+        // that follows every reshape covers them already: they changed, so
+        // they lie in the box it sends. Only what was exposed after the
+        // last paint went out needs painting again, all of it. A
         // translucent window is never reshaped, and its exposures come
         // from being mapped, which a paint on its way may have missed.
         if (event.xexpose.serial >= last_paint_serial || form == x11::PixelForm::translucent) {
