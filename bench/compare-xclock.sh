@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Runs the clock and xclock side by side, each on a private Xvfb of its own,
 # for the same stretch of time, and compares the CPU each costs: the client
-# and the X server that draws for it. Also reports the clock's resident size.
+# and the X server that draws for it. Twice: on bare X servers, then with a
+# compositing manager (picom) on each, whose CPU then counts too. Also
+# reports the clock's resident size.
 #
 #   usage: bench/compare-xclock.sh [seconds]      (default 60)
 #   DIALCLOCK=path/to/dialclock overrides the clock's executable, which is
 #   build-bench/dialclock (made by scripts/bench.sh) by default.
 #
-# Targets: the clock, client plus server, within 8 times xclock's CPU in the
-# same run; the clock's resident size under 16 MB.
+# Targets: on bare X servers the clock, client plus server, within 5 times
+# xclock's CPU in the same run; the clock's resident size under 16 MB. The
+# composited case is reported without a target. Without picom it is left
+# out, with a note.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +25,7 @@ readonly clock="${DIALCLOCK:-$root/build-bench/dialclock}"
 # servers) is not what is compared: the measured window opens this many
 # seconds after both clients have started.
 readonly settle_seconds=3
-readonly cpu_ratio_target=8
+readonly cpu_ratio_target=5
 readonly rss_target_kb=$((16 * 1024))
 
 if ! [[ "$duration" =~ ^[1-9][0-9]*$ ]]; then
@@ -45,20 +49,22 @@ if [[ ! -x "$clock" ]]; then
     missing=1
 fi
 ((missing == 0)) || exit 1
+composited=1
+if ! command -v picom >/dev/null; then
+    echo "note: picom not found (apt-get install picom): the composited case is left out" >&2
+    composited=0
+fi
 
 workdir="$(mktemp -d "${TMPDIR:-/tmp}/compare-xclock.XXXXXX")"
-# Every process started here, each server before its client; they are
-# stopped in the reverse order, one at a time, so no client sees its server
-# vanish while it shuts down.
+# Every process of the case being measured, each server before its clients;
+# they are stopped in the reverse order, one at a time, so no client sees
+# its server vanish while it shuts down.
 started=()
 clock_pid=""
 sleeper=""
 
-cleanup() {
+stop_started() {
     local i pid status
-    if [[ -n "$sleeper" ]]; then
-        kill -TERM "$sleeper" 2>/dev/null || true
-    fi
     for ((i = ${#started[@]} - 1; i >= 0; i--)); do
         pid="${started[i]}"
         kill -TERM "$pid" 2>/dev/null || true
@@ -77,6 +83,15 @@ cleanup() {
             cat "$workdir/clock.log" >&2
         fi
     done
+    started=()
+    clock_pid=""
+}
+
+cleanup() {
+    if [[ -n "$sleeper" ]]; then
+        kill -TERM "$sleeper" 2>/dev/null || true
+    fi
+    stop_started
     rm -rf "$workdir"
 }
 trap cleanup EXIT
@@ -114,82 +129,120 @@ alive() {
     kill -0 "$1" 2>/dev/null
 }
 
-# Starts a private Xvfb; sets server_pid and server_display.
+# Starts a private Xvfb, and picom on it when composited; sets server_pid,
+# server_display and manager_pid (empty without a manager).
 start_server() {
-    local name="$1"
+    local name="$1" with_manager="$2"
     start_xvfb 1280x1024 "$workdir/$name.log" || exit 1
     server_pid=$xvfb_pid
     server_display=$xvfb_display
     started+=("$server_pid")
+    manager_pid=""
+    if ((with_manager)); then
+        DISPLAY="$server_display" picom --backend xrender --config /dev/null >"$workdir/$name-picom.log" 2>&1 &
+        manager_pid=$!
+        started+=("$manager_pid")
+    fi
 }
 
-start_server clock
-clock_server_pid="$server_pid" clock_display="$server_display"
-start_server xclock
-xclock_server_pid="$server_pid" xclock_display="$server_display"
+# Measures one case: "bare" X servers, or "composited" ones with picom.
+measure() {
+    local case_name="$1" with_manager=0
+    [[ "$case_name" == composited ]] && with_manager=1
 
-DISPLAY="$clock_display" "$clock" >"$workdir/clock.log" 2>&1 &
-clock_pid=$!
-started+=("$clock_pid")
-DISPLAY="$xclock_display" xclock -analog -update 1 -geometry 600x600 >"$workdir/xclock.log" 2>&1 &
-xclock_pid=$!
-started+=("$xclock_pid")
+    start_server clock "$with_manager"
+    local clock_server_pid="$server_pid" clock_display="$server_display" clock_manager_pid="$manager_pid"
+    start_server xclock "$with_manager"
+    local xclock_server_pid="$server_pid" xclock_display="$server_display" xclock_manager_pid="$manager_pid"
 
-pause "$settle_seconds"
-for pid in "$clock_pid" "$xclock_pid"; do
-    if ! alive "$pid"; then
-        echo "a client ended early; its output:" >&2
-        cat "$workdir/clock.log" "$workdir/xclock.log" >&2
-        exit 1
+    DISPLAY="$clock_display" "$clock" >"$workdir/clock.log" 2>&1 &
+    clock_pid=$!
+    started+=("$clock_pid")
+    DISPLAY="$xclock_display" xclock -analog -update 1 -geometry 600x600 >"$workdir/xclock.log" 2>&1 &
+    local xclock_pid=$!
+    started+=("$xclock_pid")
+
+    pause "$settle_seconds"
+    local pids=("$clock_pid" "$clock_server_pid" "$xclock_pid" "$xclock_server_pid")
+    if ((with_manager)); then
+        pids+=("$clock_manager_pid" "$xclock_manager_pid")
     fi
-done
+    local pid
+    for pid in "${pids[@]}"; do
+        if ! alive "$pid"; then
+            echo "a process ended early; the logs:" >&2
+            cat "$workdir"/*.log >&2
+            exit 1
+        fi
+    done
 
-pids=("$clock_pid" "$clock_server_pid" "$xclock_pid" "$xclock_server_pid")
-declare -A before after
-for pid in "${pids[@]}"; do
-    before[$pid]="$(cpu_seconds "$pid")"
-done
-rss_start="$(resident_kb "$clock_pid")"
+    declare -A before after
+    for pid in "${pids[@]}"; do
+        before[$pid]="$(cpu_seconds "$pid")"
+    done
+    local rss_start rss_end
+    rss_start="$(resident_kb "$clock_pid")"
 
-echo "Running the clock ($clock, on $clock_display) and xclock (on $xclock_display) for $duration s..."
-pause "$duration"
+    echo "Running the clock ($clock, on $clock_display) and xclock (on $xclock_display) for $duration s," \
+        "$([[ $case_name == bare ]] && echo "on bare X servers" || echo "each under picom")..."
+    pause "$duration"
 
-for pid in "${pids[@]}"; do
-    if ! alive "$pid"; then
-        echo "process $pid ended during the run; the logs:" >&2
-        cat "$workdir"/*.log >&2
-        exit 1
-    fi
-    after[$pid]="$(cpu_seconds "$pid")"
-done
-rss_end="$(resident_kb "$clock_pid")"
+    for pid in "${pids[@]}"; do
+        if ! alive "$pid"; then
+            echo "process $pid ended during the run; the logs:" >&2
+            cat "$workdir"/*.log >&2
+            exit 1
+        fi
+        after[$pid]="$(cpu_seconds "$pid")"
+    done
+    rss_end="$(resident_kb "$clock_pid")"
 
-used() {
-    awk -v a="${after[$1]}" -v b="${before[$1]}" 'BEGIN { printf "%.2f", a - b }'
-}
-
-clock_client="$(used "$clock_pid")"
-clock_server="$(used "$clock_server_pid")"
-xclock_client="$(used "$xclock_pid")"
-xclock_server="$(used "$xclock_server_pid")"
-
-echo
-echo "CPU seconds over $duration s (user + system, from /proc/PID/stat; startup left out):"
-printf '  %-28s %8s\n' "clock client" "$clock_client" "clock's X server" "$clock_server" \
-    "xclock client" "$xclock_client" "xclock's X server" "$xclock_server"
-awk -v cc="$clock_client" -v cs="$clock_server" -v xc="$xclock_client" -v xs="$xclock_server" \
-    -v d="$duration" -v target="$cpu_ratio_target" 'BEGIN {
-    clock = cc + cs; xclock = xc + xs
-    printf "  %-28s %8.2f  (%.2f%% of one CPU)\n", "clock, client + server", clock, 100 * clock / d
-    printf "  %-28s %8.2f  (%.2f%% of one CPU)\n", "xclock, client + server", xclock, 100 * xclock / d
-    if (xclock > 0) {
-        ratio = clock / xclock
-        printf "  ratio clock / xclock        %8.2f  (target within %dx: %s)\n", ratio, target,
-               ratio <= target ? "met" : "MISSED"
-    } else {
-        print "  ratio clock / xclock        undefined: xclock used no measurable CPU; run longer"
+    used() {
+        awk -v a="${after[$1]}" -v b="${before[$1]}" 'BEGIN { printf "%.2f", a - b }'
     }
-}'
-echo
-echo "Resident size of the clock (VmRSS): $rss_start kB at the start, $rss_end kB at the end" \
-    "(target under $rss_target_kb kB: $( ((rss_end < rss_target_kb && rss_start < rss_target_kb)) && echo met || echo MISSED))"
+    local clock_client clock_server xclock_client xclock_server clock_manager=0 xclock_manager=0
+    clock_client="$(used "$clock_pid")"
+    clock_server="$(used "$clock_server_pid")"
+    xclock_client="$(used "$xclock_pid")"
+    xclock_server="$(used "$xclock_server_pid")"
+    if ((with_manager)); then
+        clock_manager="$(used "$clock_manager_pid")"
+        xclock_manager="$(used "$xclock_manager_pid")"
+    fi
+
+    echo
+    echo "CPU seconds over $duration s, $case_name (user + system, from /proc/PID/stat; startup left out):"
+    printf '  %-28s %8s\n' "clock client" "$clock_client" "clock's X server" "$clock_server"
+    ((with_manager)) && printf '  %-28s %8s\n' "clock's picom" "$clock_manager"
+    printf '  %-28s %8s\n' "xclock client" "$xclock_client" "xclock's X server" "$xclock_server"
+    ((with_manager)) && printf '  %-28s %8s\n' "xclock's picom" "$xclock_manager"
+    local what="client + server"
+    ((with_manager)) && what="all three"
+    awk -v cc="$clock_client" -v cs="$clock_server" -v cm="$clock_manager" \
+        -v xc="$xclock_client" -v xs="$xclock_server" -v xm="$xclock_manager" \
+        -v d="$duration" -v target="$cpu_ratio_target" -v what="$what" -v composited="$with_manager" 'BEGIN {
+        clock = cc + cs + cm; xclock = xc + xs + xm
+        printf "  %-28s %8.2f  (%.2f%% of one CPU)\n", "clock, " what, clock, 100 * clock / d
+        printf "  %-28s %8.2f  (%.2f%% of one CPU)\n", "xclock, " what, xclock, 100 * xclock / d
+        if (xclock > 0) {
+            ratio = clock / xclock
+            if (composited)
+                printf "  ratio clock / xclock        %8.2f  (composited: reported, no target)\n", ratio
+            else
+                printf "  ratio clock / xclock        %8.2f  (target within %dx: %s)\n", ratio, target,
+                       ratio <= target ? "met" : "MISSED"
+        } else {
+            print "  ratio clock / xclock        undefined: xclock used no measurable CPU; run longer"
+        }
+    }'
+    echo
+    echo "Resident size of the clock (VmRSS): $rss_start kB at the start, $rss_end kB at the end" \
+        "(target under $rss_target_kb kB: $( ((rss_end < rss_target_kb && rss_start < rss_target_kb)) && echo met || echo MISSED))"
+    stop_started
+}
+
+measure bare
+if ((composited)); then
+    echo
+    measure composited
+fi

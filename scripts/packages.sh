@@ -5,7 +5,7 @@
 # backend links libwayland-client and xkbcommon, and its protocol code is
 # written at build time from wayland-protocols' descriptions.
 BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev zlib1g-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev zlib1g-dev
   libwayland-dev wayland-protocols libxkbcommon-dev)
 # Without a display, scripts/run.sh shows the clock on a virtual screen
 # (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
@@ -16,20 +16,23 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # libpng and zlib are the independent reader and checksums the PNG
 # writer of the icon is tested against.
 # The window tests run their own X server (xvfb) with a window manager
-# (openbox) and click through XTest (libxtst-dev).
+# (openbox) and click through XTest (libxtst-dev); a compositing manager
+# (picom) shows the clock the way composited desktops do; the server's
+# count of the clock's resources (libxres-dev) shows none are lost.
 # The Wayland tests run their own headless compositor (sway, with swaybg
 # for its ground and xwayland for X clients under it), take screenshots of
 # it (grim) and drive it with small clients of their own (libwayland-dev,
 # wayland-protocols, libxkbcommon-dev). The choice of window system is
 # also tested on weston, a compositor without layer-shell.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev zlib1g-dev
-  xvfb openbox libxtst-dev
+  xvfb openbox libxtst-dev picom libxres-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# The CPU comparison runs xclock beside the clock.
-BENCH_PACKAGES=(x11-apps)
+# The CPU comparison runs xclock beside the clock, also under a compositing
+# manager.
+BENCH_PACKAGES=(x11-apps picom)
 
 # Installs the packages that are missing when running as root; otherwise
 # prints the command that would and stops.

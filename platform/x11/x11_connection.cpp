@@ -110,6 +110,7 @@ void open_connection()
         std::fprintf(stderr, "%s: warning: the X server has no SHAPE extension; the clock runs unshaped\n",
                      DefaultApplicationTitle().c_str());
     check_colours();
+    watch_compositor();
     if (XShmQueryExtension(display)) {
         c.has_shm = true;
         c.shm_completion = XShmGetEventBase(display) + ShmCompletion;

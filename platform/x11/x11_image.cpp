@@ -1,8 +1,9 @@
 // The picture that paints reach the server through.
 //
 // Back buffers are 24-bit (blue, green, red); the server wants its own
-// format, on a 24-bit screen 32 bits a pixel. Only the spans the window's
-// outline keeps are converted: the server clips the rest away anyway.
+// format, on a 24-bit screen 32 bits a pixel. Each paint converts and sends
+// only the box of pixels that changed since the last one: five times a
+// second most of the face stays as it was.
 #include "platform/x11/x11_internal.h"
 
 #include <poll.h>
@@ -29,6 +30,19 @@ int shift_of(unsigned long mask)
         ++shift;
     }
     return shift;
+}
+
+// The 8-bit red, green and blue of pixel x of a bitmap row: blue, green,
+// red bytes, or one byte of a 3-3-2 palette.
+void read_colour(const uint8_t* row, int bpp, int x, unsigned long& red, unsigned long& green, unsigned long& blue)
+{
+    if (bpp >= 3) {
+        const uint8_t* p = row + x * bpp;
+        blue = p[0], green = p[1], red = p[2];
+    } else {
+        const uint8_t i = row[x];
+        red = (i & 0xE0u) * 255 / 0xE0, green = ((i >> 2) & 7u) * 255 / 7, blue = (i & 3u) * 255 / 3;
+    }
 }
 
 }  // namespace
@@ -82,17 +96,22 @@ void ServerImage::release()
     m_own_pixels.reset();
     m_shared = false;
     m_in_flight = false;
+    m_last.clear();
+    m_send_all = true;
 }
 
-bool ServerImage::ensure(int width, int height)
+bool ServerImage::ensure(int width, int height, PixelForm form)
 {
-    if (m_image && m_image->width == width && m_image->height == height)
+    if (m_image && m_image->width == width && m_image->height == height && m_form == form)
         return true;
     release();
     Connection& c = connection();
+    m_form = form;
+    Visual* visual = form == PixelForm::translucent ? c.translucent_visual : c.visual;
+    const unsigned depth = form == PixelForm::translucent ? 32u : static_cast<unsigned>(c.depth);
 
     if (c.has_shm) {
-        UniqueXImage image(XShmCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, nullptr,
+        UniqueXImage image(XShmCreateImage(c.display, visual, depth, ZPixmap, nullptr,
                                            m_shm.info(), static_cast<unsigned>(width), static_cast<unsigned>(height)));
         if (image && m_shm.create(static_cast<size_t>(image->bytes_per_line) * height)) {
             image->data = m_shm.data();
@@ -101,7 +120,7 @@ bool ServerImage::ensure(int width, int height)
         }
     }
     if (!m_image) {
-        UniqueXImage image(XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0, nullptr,
+        UniqueXImage image(XCreateImage(c.display, visual, depth, ZPixmap, 0, nullptr,
                                         static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0));
         if (!image)
             return false;
@@ -114,7 +133,7 @@ bool ServerImage::ensure(int width, int height)
     m_red_shift = shift_of(m_image->red_mask);
     m_green_shift = shift_of(m_image->green_mask);
     m_blue_shift = shift_of(m_image->blue_mask);
-    m_true_colour = is_true_colour();
+    m_true_colour = form == PixelForm::translucent || is_true_colour();
     m_standard_layout = m_true_colour && m_image->bits_per_pixel == 32 && m_image->byte_order == LSBFirst &&
                         m_image->red_mask == 0xFF0000 && m_image->green_mask == 0xFF00 &&
                         m_image->blue_mask == 0xFF;
@@ -149,13 +168,7 @@ void ServerImage::convert_span(BitmapObject& bitmap, int y, int x0, int x1)
     bool have_last = false;
     for (int x = x0; x < x1; ++x) {
         unsigned long red, green, blue;
-        if (bpp >= 3) {
-            const uint8_t* p = src + x * bpp;
-            blue = p[0], green = p[1], red = p[2];
-        } else {
-            const uint8_t i = src[x];  // 3-3-2 palette
-            red = (i & 0xE0u) * 255 / 0xE0, green = ((i >> 2) & 7u) * 255 / 7, blue = (i & 3u) * 255 / 3;
-        }
+        read_colour(src, bpp, x, red, green, blue);
         if (!m_true_colour) {
             const ColorRef colour = static_cast<ColorRef>(red | green << 8 | blue << 16);
             if (!have_last || colour != last_colour) {
@@ -199,28 +212,97 @@ void ServerImage::wait_for_completion()
     m_in_flight = false;
 }
 
-void ServerImage::put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, const std::vector<RECT>* spans)
+// The smallest box holding every pixel that differs from the last picture
+// sent, which it then records; empty when nothing changed.
+RECT ServerImage::changed_box(BitmapObject& bitmap)
+{
+    const int bpp = bytes_per_pixel(bitmap.format);
+    const size_t stride = static_cast<size_t>(bitmap.width) * bpp;
+    RECT box{bitmap.width, bitmap.height, 0, 0};
+    const bool everything = m_send_all || m_last_stride != stride || m_last.size() != stride * bitmap.height;
+    if (everything) {
+        m_last.resize(stride * bitmap.height);
+        m_last_stride = stride;
+        box = RECT{0, 0, bitmap.width, bitmap.height};
+    }
+    for (int y = 0; y < bitmap.height; ++y) {
+        const uint8_t* now = bitmap.row(y);
+        uint8_t* last = m_last.data() + stride * y;
+        if (everything) {
+            std::memcpy(last, now, stride);
+            continue;
+        }
+        if (std::memcmp(now, last, stride) == 0)
+            continue;
+        // The row differs somewhere: its first and last differing bytes,
+        // eight at a time where they are equal.
+        size_t first = 0, end = stride;
+        while (first + 8 <= stride && std::memcmp(now + first, last + first, 8) == 0)
+            first += 8;
+        while (now[first] == last[first])
+            ++first;
+        while (end >= first + 8 && std::memcmp(now + end - 8, last + end - 8, 8) == 0)
+            end -= 8;
+        while (now[end - 1] == last[end - 1])
+            --end;
+        std::memcpy(last + first, now + first, end - first);
+        box.left = std::min(box.left, static_cast<int>(first / bpp));
+        box.right = std::max(box.right, static_cast<int>((end - 1) / bpp) + 1);
+        box.top = std::min(box.top, y);
+        box.bottom = y + 1;
+    }
+    m_send_all = false;
+    return box;
+}
+
+void ServerImage::convert_translucent_span(BitmapObject& bitmap, int y, int x0, int x1)
+{
+    const uint8_t* src = bitmap.row(y);
+    const int bpp = bytes_per_pixel(bitmap.format);
+    auto* dst = reinterpret_cast<uint32_t*>(m_image->data + static_cast<ptrdiff_t>(y) * m_image->bytes_per_line);
+    const unsigned long alpha = 0xFFFFFFFFul & ~(m_image->red_mask | m_image->green_mask | m_image->blue_mask);
+    for (int x = x0; x < x1; ++x) {
+        unsigned long red, green, blue;
+        read_colour(src, bpp, x, red, green, blue);
+        // The picture's white is the ground the face stands on: fully
+        // transparent, and black, as premultiplied alpha wants. Every other
+        // pixel is opaque.
+        const bool ground = red == 255 && green == 255 && blue == 255;
+        if (m_standard_layout) {
+            dst[x] = ground ? 0u : static_cast<uint32_t>(0xFF000000u | red << 16 | green << 8 | blue);
+            continue;
+        }
+        const unsigned long pixel = ground ? 0ul
+                                           : alpha | ((red << m_red_shift) & m_image->red_mask) |
+                                                 ((green << m_green_shift) & m_image->green_mask) |
+                                                 ((blue << m_blue_shift) & m_image->blue_mask);
+        XPutPixel(m_image.get(), x, y, pixel);
+    }
+}
+
+void ServerImage::put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, PixelForm form)
 {
     Connection& c = connection();
-    if (!ensure(bitmap.width, bitmap.height))
+    if (!ensure(bitmap.width, bitmap.height, form))
+        return;
+    const RECT box = changed_box(bitmap);
+    if (box.left >= box.right || box.top >= box.bottom)
         return;
     // The server may still be reading the last picture from shared memory.
     if (m_shared && m_in_flight)
         wait_for_completion();
-    if (spans) {
-        for (const RECT& r : *spans)
-            for (int row = std::max(r.top, 0); row < std::min(r.bottom, bitmap.height); ++row)
-                convert_span(bitmap, row, std::max(r.left, 0), std::min(r.right, bitmap.width));
-    } else {
-        for (int row = 0; row < bitmap.height; ++row)
-            convert_span(bitmap, row, 0, bitmap.width);
+    for (int row = box.top; row < box.bottom; ++row) {
+        if (form == PixelForm::translucent)
+            convert_translucent_span(bitmap, row, box.left, box.right);
+        else
+            convert_span(bitmap, row, box.left, box.right);
     }
-    const unsigned w = static_cast<unsigned>(bitmap.width), h = static_cast<unsigned>(bitmap.height);
+    const unsigned w = static_cast<unsigned>(box.right - box.left), h = static_cast<unsigned>(box.bottom - box.top);
     if (m_shared) {
-        XShmPutImage(c.display, target, gc, m_image.get(), 0, 0, x, y, w, h, True);
+        XShmPutImage(c.display, target, gc, m_image.get(), box.left, box.top, x + box.left, y + box.top, w, h, True);
         m_in_flight = true;
     } else {
-        XPutImage(c.display, target, gc, m_image.get(), 0, 0, x, y, w, h);
+        XPutImage(c.display, target, gc, m_image.get(), box.left, box.top, x + box.left, y + box.top, w, h);
     }
 }
 

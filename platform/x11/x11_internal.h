@@ -34,6 +34,10 @@ struct Atoms {
     Atom net_supported, net_supporting_wm_check, net_wm_moveresize;
 };
 
+// How a window's pixels are made from the picture's colours: the screen's
+// own form, or 32-bit colours whose alpha hides the picture's white.
+enum class PixelForm { screen, translucent };
+
 // The connection to the X server, opened at start and kept to the end.
 struct Connection {
     ::Display* display = nullptr;
@@ -45,6 +49,12 @@ struct Connection {
     bool has_shape = false;
     bool has_shm = false;
     int shm_completion = -1;  // event type of MIT-SHM's completion events
+    // A 32-bit visual with an alpha channel; null when the screen has none.
+    Visual* translucent_visual = nullptr;
+    bool has_xfixes = false;
+    int xfixes_event_base = 0;
+    Atom compositor_selection = 0;  // _NET_WM_CM_S<screen>
+    bool compositing = false;       // someone owns that selection
 };
 
 // Opens the connection to the display SelectDisplay named, else to the one
@@ -52,6 +62,19 @@ struct Connection {
 void open_connection();
 // The open connection.
 Connection& connection();
+
+// Reads whether a compositing manager runs and asks to hear when one starts
+// or stops.
+void watch_compositor();
+// Whether the event tells of a compositing manager starting or stopping;
+// when it changes which, calls compositing_changed.
+bool is_compositor_event(const XEvent& event);
+// The pixel form windows take now: translucent while a compositing manager
+// runs and the screen has a visual with alpha.
+PixelForm form_for_screen();
+// Lets the program's windows follow a compositing manager that started or
+// stopped.
+void compositing_changed();
 
 // Runs `calls`, then waits for the server and reports whether it raised an
 // error for any of them. For calls that fail late, such as attaching shared
@@ -63,6 +86,34 @@ struct GcDeleter {
     void operator()(GC gc) const { XFreeGC(connection().display, gc); }
 };
 using UniqueGc = std::unique_ptr<std::remove_pointer_t<GC>, GcDeleter>;
+
+// The one owner of a colormap.
+class UniqueColormap {
+public:
+    UniqueColormap() = default;
+    explicit UniqueColormap(Colormap colormap) : m_colormap(colormap) {}
+    ~UniqueColormap() { reset(); }
+    UniqueColormap(UniqueColormap&& other) noexcept : m_colormap(other.m_colormap) { other.m_colormap = 0; }
+    UniqueColormap& operator=(UniqueColormap&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_colormap = other.m_colormap;
+            other.m_colormap = 0;
+        }
+        return *this;
+    }
+    Colormap get() const { return m_colormap; }
+    void reset()
+    {
+        if (m_colormap)
+            XFreeColormap(connection().display, m_colormap);
+        m_colormap = 0;
+    }
+
+private:
+    Colormap m_colormap = 0;
+};
 
 // The one owner of an XImage's description. Its pixels belong to someone
 // else (our buffer or a shared segment), so they are let go of first.
@@ -117,17 +168,23 @@ public:
     ServerImage(const ServerImage&) = delete;
     ServerImage& operator=(const ServerImage&) = delete;
 
-    // Copies the given rows and spans of the bitmap (all of it when `spans`
-    // is null) into the picture and sends the picture to the drawable.
-    void put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, const std::vector<RECT>* spans);
+    // Sends the drawable the box of the bitmap that changed since the last
+    // put, converted to the pixel form; the whole bitmap after send_all or
+    // a change of form.
+    void put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, PixelForm form);
+    // The next put sends the whole picture: the drawable lost what it had
+    // (it was exposed, or is new).
+    void send_all() { m_send_all = true; }
     // Called with each MIT-SHM completion event.
     void completed() { m_in_flight = false; }
 
 private:
-    bool ensure(int width, int height);
+    bool ensure(int width, int height, PixelForm form);
     void release();
     void wait_for_completion();
+    RECT changed_box(BitmapObject& bitmap);
     void convert_span(BitmapObject& bitmap, int y, int x0, int x1);
+    void convert_translucent_span(BitmapObject& bitmap, int y, int x0, int x1);
 
     SharedSegment m_shm;
     UniqueXImage m_image;
@@ -137,6 +194,11 @@ private:
     int m_red_shift = 16, m_green_shift = 8, m_blue_shift = 0;
     bool m_standard_layout = true;  // 32-bit pixels of blue, green, red, pad
     bool m_true_colour = true;      // pixels are colours; else colormap cells
+    PixelForm m_form = PixelForm::screen;
+    // The bitmap's rows as last sent; the picture holds them converted.
+    std::vector<uint8_t> m_last;
+    size_t m_last_stride = 0;
+    bool m_send_all = true;
 };
 
 // The loop: handles X events, paints what needs it, fires timers, and

@@ -117,7 +117,9 @@ public:
         if (!m_dirty || !m_report.picture())
             return;
         m_dirty = false;
-        m_image.put(m_window, m_gc, 0, 0, *m_report.picture(), nullptr);
+        // Painted only when exposed or changed: all of it each time.
+        m_image.send_all();
+        m_image.put(m_window, m_gc, 0, 0, *m_report.picture(), x11::PixelForm::screen);
     }
 
 private:

@@ -1,5 +1,12 @@
 // Top-level windows on X11: frameless, kept off the taskbar, shaped by the
 // SHAPE extension, painted from the back buffer.
+//
+// Without a compositing manager the window has the screen's visual and the
+// outline is its bounding shape: the server shows only the face. A
+// compositing manager may ignore the bounding shape (those of Wayland
+// desktops running X programs do) and show the window's whole square, so
+// under one the window is made anew with a 32-bit visual whose alpha hides
+// the picture's white, and the outline shapes only where it takes clicks.
 #include "platform/handles.h"
 #include "platform/common/region_rects.h"
 #include "platform/x11/x11_internal.h"
@@ -23,6 +30,8 @@ struct WindowObject final : x11::EventTarget {
     WindowSink* sink = nullptr;
     WindowParams params;
     x11::UniqueGc gc;
+    x11::UniqueColormap colormap;  // the translucent visual's, which the screen's default does not fit
+    x11::PixelForm form = x11::PixelForm::screen;
     bool visible = false;
     bool dirty = false;
     bool in_paint = false;
@@ -55,6 +64,7 @@ struct WindowObject final : x11::EventTarget {
     void paint_if_needed() override;
     void destroyed_elsewhere() override;
     void follow_pointer(XMotionEvent& motion);
+    void follow_compositor();
 };
 
 namespace {
@@ -192,6 +202,111 @@ bool fits_protocol(const RECT& r)
     return fits(r.left) && fits(r.top) && fits(r.right) && fits(r.bottom);
 }
 
+// Makes the X window of `w` with the visual the pixel form needs, and gives
+// it the name, hints and properties window managers read; false when the
+// server refuses the window.
+bool create_x_window(WindowObject& w, x11::PixelForm form)
+{
+    x11::Connection& c = connection();
+    XSetWindowAttributes attributes{};
+    unsigned long mask = CWBitGravity | CWEventMask;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
+    Visual* visual = c.visual;
+    int depth = c.depth;
+    x11::UniqueColormap colormap;
+    if (form == x11::PixelForm::translucent) {
+        // A visual other than the root's needs a colormap and a border
+        // pixel of its own, or the server refuses the window. The ground is
+        // transparent until the first paint.
+        visual = c.translucent_visual;
+        depth = 32;
+        colormap = x11::UniqueColormap(XCreateColormap(c.display, c.root, visual, AllocNone));
+        attributes.colormap = colormap.get();
+        attributes.border_pixel = 0;
+        attributes.background_pixel = 0;
+        mask |= CWColormap | CWBorderPixel | CWBackPixel;
+    } else {
+        // No background: the paint covers the window, and the server
+        // painting a background first would flash it.
+        attributes.background_pixmap = None;
+        mask |= CWBackPixmap;
+    }
+    const unsigned width = static_cast<unsigned>(std::max(w.params.client_width, 1));
+    const unsigned height = static_cast<unsigned>(std::max(w.params.client_height, 1));
+    const ::Window xid =
+        XCreateWindow(c.display, c.root, w.x, w.y, width, height, 0, depth, InputOutput, visual, mask, &attributes);
+    if (!xid)
+        return false;
+    w.xid = xid;
+    w.form = form;
+    w.colormap = std::move(colormap);
+    w.gc.reset(XCreateGC(c.display, w.xid, 0, nullptr));
+
+    // Name, machine, class, focus and size, as the window manager reads them.
+    XTextProperty name{};
+    char* caption = const_cast<char*>(w.params.caption.c_str());
+    Xutf8TextListToTextProperty(c.display, &caption, 1, XStdICCTextStyle, &name);
+    XWMHints wm_hints{};
+    wm_hints.flags = InputHint | StateHint;
+    wm_hints.input = True;  // accepts focus, so the window manager's close key works
+    wm_hints.initial_state = NormalState;
+    const std::string instance = DefaultApplicationTitle();
+    std::string class_name = instance;
+    if (!class_name.empty())
+        class_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(class_name[0])));
+    XClassHint class_hint{const_cast<char*>(instance.c_str()), const_cast<char*>(class_name.c_str())};
+    XSetWMProperties(c.display, w.xid, &name, &name, nullptr, 0, nullptr, &wm_hints, &class_hint);
+    if (name.value)
+        XFree(name.value);
+    XChangeProperty(c.display, w.xid, c.atoms.net_wm_name, c.atoms.utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(w.params.caption.data()),
+                    static_cast<int>(w.params.caption.size()));
+    const long pid = getpid();
+    XChangeProperty(c.display, w.xid, c.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    Atom protocols[] = {c.atoms.wm_delete_window};
+    XSetWMProtocols(c.display, w.xid, protocols, 1);
+    set_size_hints(w, false);
+    if (w.params.frame == WindowFrame::none) {
+        const MotifHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
+        XChangeProperty(c.display, w.xid, c.atoms.motif_wm_hints, c.atoms.motif_wm_hints, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&motif), 5);
+    }
+    set_icon(w);
+
+    return true;
+}
+
+// Gives the server the window's outline (`window.spans`), or none. In the
+// screen's pixel form the outline is the window's shape; clicks follow it,
+// so on a cut-out pixel they reach the window behind. In the translucent
+// form alpha decides what is seen, and the outline shapes clicks only.
+void apply_outline(WindowObject& window, bool outlined)
+{
+    x11::Connection& c = connection();
+    const int kind = window.form == x11::PixelForm::translucent ? ShapeInput : ShapeBounding;
+    if (outlined) {
+        // The outline's rectangles are y-x-banded already, as the server's
+        // fastest form of the request asks.
+        window.rectangles.clear();
+        for (const RECT& r : window.spans)
+            window.rectangles.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                                   static_cast<unsigned short>(r.right - r.left),
+                                                   static_cast<unsigned short>(r.bottom - r.top)});
+        XShapeCombineRectangles(c.display, window.xid, kind, 0, 0, window.rectangles.data(),
+                                static_cast<int>(window.rectangles.size()), ShapeSet, YXBanded);
+    } else {
+        XShapeCombineMask(c.display, window.xid, kind, 0, 0, None, ShapeSet);
+    }
+    if (kind == ShapeBounding)
+        XShapeCombineShape(c.display, window.xid, ShapeInput, 0, 0, window.xid, ShapeBounding, ShapeSet);
+    // A window that loses its shape shows parts no paint has reached.
+    if (window.shaped && !outlined)
+        window.image.send_all();
+    window.shaped = outlined;
+}
+
 }  // namespace
 
 void close_main_window()
@@ -208,10 +323,20 @@ void WindowObject::handle_event(XEvent& event)
     switch (event.type) {
     case Expose:
         // Reshaping exposes the parts the outline gained, but the paint
-        // that follows every reshape covers them already. Only what was
-        // exposed after the last paint went out needs painting again.
-        if (event.xexpose.serial >= last_paint_serial)
+        // that follows every reshape covers them already: they changed, so
+        // they lie in the box it sends. Only what was exposed after the
+        // last paint went out needs painting again, all of it. A
+        // translucent window is never reshaped, and its exposures come
+        // from being mapped, which a paint on its way may have missed.
+        if (event.xexpose.serial >= last_paint_serial || form == x11::PixelForm::translucent) {
             dirty = true;
+            image.send_all();
+        }
+        break;
+    case MapNotify:
+        // Paints before the window manager mapped the window were lost.
+        dirty = true;
+        image.send_all();
         break;
     case ButtonPress:
         last_press = event.xbutton;
@@ -275,58 +400,67 @@ void WindowObject::paint_if_needed()
     in_paint = false;
 }
 
-HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
+// A compositing manager started or stopped: the window is made anew in the
+// pixel form that now shows the face alone, where the old one was, with its
+// outline, and the old one goes.
+void WindowObject::follow_compositor()
 {
     x11::Connection& c = connection();
+    const x11::PixelForm wanted = x11::form_for_screen();
+    if (wanted == form || destroyed)
+        return;
+    // The window manager or the user may have moved the window since the
+    // program last placed it.
+    int root_x = 0, root_y = 0;
+    ::Window child = 0;
+    if (visible && XTranslateCoordinates(c.display, xid, c.root, 0, 0, &root_x, &root_y, &child)) {
+        x = root_x;
+        y = root_y;
+    }
+    const ::Window old_xid = xid;
+    x11::UniqueGc old_gc = std::move(gc);
+    x11::UniqueColormap old_colormap = std::move(colormap);
+    const x11::PixelForm old_form = form;
+    if (!create_x_window(*this, wanted)) {
+        xid = old_xid;
+        gc = std::move(old_gc);
+        colormap = std::move(old_colormap);
+        form = old_form;
+        return;
+    }
+    moving = false;
+    if (c.has_shape && shaped)
+        apply_outline(*this, true);
+    x11::add_event_target(xid, *this);
+    if (visible) {
+        set_skip_taskbar(*this);
+        set_size_hints(*this, true);
+        XMapRaised(c.display, xid);
+        request_skip_taskbar(*this);
+    }
+    x11::remove_event_target(old_xid);
+    old_gc.reset();
+    XDestroyWindow(c.display, old_xid);
+    old_colormap.reset();
+    image.send_all();
+    dirty = true;
+    XFlush(c.display);
+}
+
+void compositing_changed()
+{
+    for (WindowObject* w : own_windows())
+        w->follow_compositor();
+}
+
+HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
+{
     auto w = std::make_unique<WindowObject>();
     w->params = params;
     w->sink = &sink;
 
-    XSetWindowAttributes attributes{};
-    // No background: the paint covers the window, and the server painting a
-    // background first would flash it.
-    attributes.background_pixmap = None;
-    attributes.bit_gravity = NorthWestGravity;
-    attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
-    const unsigned width = static_cast<unsigned>(std::max(params.client_width, 1));
-    const unsigned height = static_cast<unsigned>(std::max(params.client_height, 1));
-    w->xid = XCreateWindow(c.display, c.root, 0, 0, width, height, 0, c.depth, InputOutput, c.visual,
-                           CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
-    if (!w->xid)
+    if (!create_x_window(*w, x11::form_for_screen()))
         return nullptr;
-    w->gc.reset(XCreateGC(c.display, w->xid, 0, nullptr));
-
-    // Name, machine, class, focus and size, as the window manager reads them.
-    XTextProperty name{};
-    char* caption = const_cast<char*>(params.caption.c_str());
-    Xutf8TextListToTextProperty(c.display, &caption, 1, XStdICCTextStyle, &name);
-    XWMHints wm_hints{};
-    wm_hints.flags = InputHint | StateHint;
-    wm_hints.input = True;  // accepts focus, so the window manager's close key works
-    wm_hints.initial_state = NormalState;
-    const std::string instance = DefaultApplicationTitle();
-    std::string class_name = instance;
-    if (!class_name.empty())
-        class_name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(class_name[0])));
-    XClassHint class_hint{const_cast<char*>(instance.c_str()), const_cast<char*>(class_name.c_str())};
-    XSetWMProperties(c.display, w->xid, &name, &name, nullptr, 0, nullptr, &wm_hints, &class_hint);
-    if (name.value)
-        XFree(name.value);
-    XChangeProperty(c.display, w->xid, c.atoms.net_wm_name, c.atoms.utf8_string, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(params.caption.data()),
-                    static_cast<int>(params.caption.size()));
-    const long pid = getpid();
-    XChangeProperty(c.display, w->xid, c.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
-    Atom protocols[] = {c.atoms.wm_delete_window};
-    XSetWMProtocols(c.display, w->xid, protocols, 1);
-    set_size_hints(*w, false);
-    if (params.frame == WindowFrame::none) {
-        const MotifHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
-        XChangeProperty(c.display, w->xid, c.atoms.motif_wm_hints, c.atoms.motif_wm_hints, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&motif), 5);
-    }
-    set_icon(*w);
 
     WindowObject* raw = w.release();
     x11::add_event_target(raw->xid, *raw);
@@ -457,7 +591,7 @@ void UpdateWindow(HWND window)
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 {
     window->last_paint_serial = NextRequest(connection().display);
-    window->image.put(window->xid, window->gc.get(), x, y, *bitmap, window->shaped ? &window->spans : nullptr);
+    window->image.put(window->xid, window->gc.get(), x, y, *bitmap, window->form);
 }
 
 void PaintBackground(HWND window, ColorRef color)
@@ -482,25 +616,8 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
     } else {
         window->spans.clear();
     }
-    if (c.has_shape) {
-        if (region) {
-            // The outline's rectangles are y-x-banded already, as the
-            // server's fastest form of the request asks.
-            window->rectangles.clear();
-            for (const RECT& r : window->spans)
-                window->rectangles.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
-                                                        static_cast<unsigned short>(r.right - r.left),
-                                                        static_cast<unsigned short>(r.bottom - r.top)});
-            XShapeCombineRectangles(c.display, window->xid, ShapeBounding, 0, 0, window->rectangles.data(),
-                                    static_cast<int>(window->rectangles.size()), ShapeSet, YXBanded);
-        } else {
-            XShapeCombineMask(c.display, window->xid, ShapeBounding, 0, 0, None, ShapeSet);
-        }
-        // Clicks follow the outline: on a cut-out pixel they reach the
-        // window behind.
-        XShapeCombineShape(c.display, window->xid, ShapeInput, 0, 0, window->xid, ShapeBounding, ShapeSet);
-        window->shaped = region != nullptr;
-    }
+    if (c.has_shape)
+        apply_outline(*window, region != nullptr);
     window->region.reset(region);
     if (redraw)
         window->dirty = true;

@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
@@ -163,6 +164,35 @@ void send_delete_window(Display* display, Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+std::map<std::string, int> client_resources(Display* display, Window window)
+{
+    std::map<std::string, int> counts;
+    int event_base = 0, error_base = 0;
+    if (!XResQueryExtension(display, &event_base, &error_base))
+        return counts;
+    int client_count = 0;
+    XResClient* clients = nullptr;
+    if (!XResQueryClients(display, &client_count, &clients))
+        return counts;
+    for (int i = 0; i < client_count; ++i) {
+        if ((window & ~clients[i].resource_mask) != clients[i].resource_base)
+            continue;
+        int type_count = 0;
+        XResType* types = nullptr;
+        if (XResQueryClientResources(display, clients[i].resource_base, &type_count, &types)) {
+            for (int t = 0; t < type_count; ++t) {
+                char* name = XGetAtomName(display, types[t].resource_type);
+                counts[name ? name : "?"] = static_cast<int>(types[t].count);
+                if (name)
+                    XFree(name);
+            }
+            XFree(types);
+        }
+    }
+    XFree(clients);
+    return counts;
 }
 
 }  // namespace test

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ platform::RECT screen_rect(Display* display, Window window);
 
 // The rectangles of one of the window's shapes (ShapeBounding, ShapeInput).
 std::vector<platform::RECT> shape_rects(Display* display, Window window, int kind);
+
+// The X resources of the client that made the window, by kind ("WINDOW",
+// "PIXMAP", "COLORMAP", "GC", ...), as the server counts them; empty when
+// the server has no X-Resource extension.
+std::map<std::string, int> client_resources(Display* display, Window window);
 
 // Asks the window to close, as a window manager's close button does.
 void send_delete_window(Display* display, Window window);
