@@ -164,6 +164,10 @@ void note_window_gone(::Window window);
 // ordinary way, once the loop runs.
 void install_signal_handlers();
 
+// From here on `changed` runs from the loop whenever the monitors change
+// (a screen resized, an output added or removed). A later call replaces it.
+void watch_display_changes(std::function<void()> changed);
+
 // Closes the program's first window the ordinary way, as its close button
 // would; with no window, ends the loop.
 void close_main_window();
