@@ -211,6 +211,11 @@ TPoint GeometryPosition(const GeometryOffsets& offsets, const RECT& monitor, int
                   offsets.y_from_bottom ? monitor.bottom - height - offsets.y : monitor.top + offsets.y};
 }
 
+std::optional<Placement> RememberedPlaceFor(const CommandLine& command)
+{
+    return command.has_geometry ? std::nullopt : RecallPlace();
+}
+
 int FaceSizeToUse(const CommandLine& command, const std::optional<Placement>& remembered)
 {
     return command.size ? command.size : remembered ? remembered->size : kBackBufferSize;
@@ -255,8 +260,7 @@ int RunProgram(const std::vector<std::string>& arguments)
     case CommandLine::Action::run:
         break;
     }
-    // -geometry's place wins; the file is not even read.
-    const std::optional<Placement> remembered = command.has_geometry ? std::nullopt : RecallPlace();
+    const std::optional<Placement> remembered = RememberedPlaceFor(command);
     TForm1::SetFaceSizeOfNewForms(FaceSizeToUse(command, remembered));
     SelectDisplay(command.display);
     Application->Initialize();

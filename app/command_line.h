@@ -53,6 +53,9 @@ std::string VersionText();
 platform::TPoint GeometryPosition(const GeometryOffsets& offsets, const platform::RECT& monitor, int width,
                                   int height);
 
+// The remembered place the start uses: none with -geometry, whose place
+// wins (the file is not even read), else what the file holds.
+std::optional<Placement> RememberedPlaceFor(const CommandLine& command);
 // The side the face is drawn at: the command line's size, else the
 // remembered one, else the designed 600 pixels.
 int FaceSizeToUse(const CommandLine& command, const std::optional<Placement>& remembered);
