@@ -13,9 +13,10 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # libpng and zlib are the independent reader and checksums the PNG
 # writer of the icon is tested against.
 # The window tests run their own X server (xvfb) with a window manager
-# (openbox) and click through XTest (libxtst-dev).
+# (openbox), click through XTest (libxtst-dev) and shrink the screen with
+# xrandr (x11-xserver-utils).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev zlib1g-dev
-  xvfb openbox libxtst-dev)
+  xvfb openbox libxtst-dev x11-xserver-utils)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
