@@ -123,7 +123,7 @@ void RememberPlace(const Placement& place)
     std::string error;
     if (path.empty())
         warn("cannot remember the position: the user has no folder for it");
-    else if (!ReplaceFile(path, FormatPlacement(place), error))
+    else if (!WriteFileAtomically(path, FormatPlacement(place), error))
         warn("cannot remember the position in " + path + ": " + error);
 }
 

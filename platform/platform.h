@@ -310,7 +310,7 @@ FileRead ReadSmallFile(const std::string& path, size_t limit, std::string& conte
 // so the file is always either the old one or the new one, whole. False,
 // with the system's message in `error` and the old file as it was, on
 // failure.
-bool ReplaceFile(const std::string& path, std::string_view contents, std::string& error);
+bool WriteFileAtomically(const std::string& path, std::string_view contents, std::string& error);
 // Deletes the file; one that does not exist is no failure.
 bool RemoveFile(const std::string& path, std::string& error);
 

@@ -19,10 +19,10 @@ int LiveRegionCount();
 enum class RegionCall { create, combine };
 void FailRegionCall(RegionCall call, int nth);
 
-// The next ReplaceFile stops after writing and flushing its temporary
+// The next WriteFileAtomically stops after writing and flushing its temporary
 // file, before the rename, as if the program had been killed there, and
 // reports a failure; the temporary file stays behind.
-void StopNextReplaceBeforeRename();
+void StopNextWriteBeforeRename();
 
 // Makes Now() and Date() read `time` instead of the system clock while the
 // object lives.

@@ -81,7 +81,7 @@ void flush_folder(const std::string& folder)
 
 }  // namespace
 
-void StopNextReplaceBeforeRename()
+void StopNextWriteBeforeRename()
 {
     stop_before_rename = true;
 }
@@ -127,7 +127,7 @@ FileRead ReadSmallFile(const std::string& path, size_t limit, std::string& conte
     return FileRead::ok;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view contents, std::string& error)
+bool WriteFileAtomically(const std::string& path, std::string_view contents, std::string& error)
 {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);

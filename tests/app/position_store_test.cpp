@@ -189,9 +189,9 @@ TEST_F(StateFolderTest, AWriteStoppedBeforeTheRenameLeavesTheOldFile)
     RememberPlace(Placement{100, 200, 300});
     const std::string old_text = read_whole(m_file);
 
-    StopNextReplaceBeforeRename();
+    StopNextWriteBeforeRename();
     std::string error;
-    EXPECT_FALSE(ReplaceFile(m_file, FormatPlacement(Placement{1, 2, 600}), error));
+    EXPECT_FALSE(WriteFileAtomically(m_file, FormatPlacement(Placement{1, 2, 600}), error));
     EXPECT_EQ(read_whole(m_file), old_text) << "the old file, whole";
     EXPECT_EQ(RecallPlace(), (Placement{100, 200, 300}));
     EXPECT_EQ(ParsePlacement(read_whole(m_file + ".new")), (Placement{1, 2, 600}))

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (place->size < kMinFaceSize || place->size > kMaxFaceSize)
         std::abort();
-    if (ParsePlacement(FormatPlacement(*place)) != place)
+    if (!(ParsePlacement(FormatPlacement(*place)) == place))
         std::abort();
     // Every key appears in a text that was taken.
     for (std::string_view key : {"x=", "y=", "size="})
