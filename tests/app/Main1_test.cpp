@@ -343,8 +343,9 @@ TEST(FaceAtOtherSizes, KeepsTheFacesInvariants)
     // hands at 53, 283 and 100 degrees.
     FixedClock clock(test::at(2026, 12, 16, 1, 47, 16, 667));
     test::ScopedLocale locale("en_US.UTF-8");
-    if (test::backend() != test::Backend::gdi)
+    if (test::backend() != test::Backend::gdi) {
         ASSERT_TRUE(locale.ok());
+    }
     for (int size : {120, 300, 601, 1200, 2400}) {
         SCOPED_TRACE(testing::Message() << "size " << size);
         FaceSizeOfNewForms sized(size);

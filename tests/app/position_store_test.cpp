@@ -284,10 +284,11 @@ TEST_F(StateFolderTest, StartPutsTheClockWhereTheFileSaysWhenItStillFits)
         EXPECT_EQ(window.y, c.y);
         EXPECT_EQ(window.params.client_width, c.size);
         EXPECT_EQ(window.params.client_height, c.size);
-        if (c.file)
+        if (c.file) {
             EXPECT_EQ(read_whole(m_file), before) << "starting writes nothing";
-        else
+        } else {
             EXPECT_FALSE(exists(m_file)) << "starting writes nothing";
+        }
         m_form.reset();
     }
 }
