@@ -314,10 +314,10 @@ TEST_P(PlacementTest, ClockComesBackWhenTheScreenShrinksUnderIt)
 
     const std::string display = "DISPLAY=" + m_server->name();
     for (std::vector<std::string> step : {
-             std::vector<std::string>{"xrandr", "--newmode", "640x480", "25.175", "640", "656", "752", "800", "480",
+             std::vector<std::string>{XRANDR_PROGRAM, "--newmode", "640x480", "25.175", "640", "656", "752", "800", "480",
                                       "490", "492", "525"},
-             std::vector<std::string>{"xrandr", "--addmode", "screen", "640x480"},
-             std::vector<std::string>{"xrandr", "--output", "screen", "--mode", "640x480", "--fb", "640x480"},
+             std::vector<std::string>{XRANDR_PROGRAM, "--addmode", "screen", "640x480"},
+             std::vector<std::string>{XRANDR_PROGRAM, "--output", "screen", "--mode", "640x480", "--fb", "640x480"},
          }) {
         SCOPED_TRACE(step[1]);
         ASSERT_EQ(test::wait_for_exit(test::spawn(step, {display}), 10), 0);
