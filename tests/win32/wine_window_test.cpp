@@ -361,7 +361,7 @@ TEST_F(WineWindowTest, BadOptionShowsOneErrorBoxAndEndsWithStatusTwo)
     const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
     ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-geometry", "600x600+0+0"}}) {
+         {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-geometry", "600x400+0+0"}}) {
         SCOPED_TRACE(arguments.back());
         start(program, arguments);
         // A GUI program has no console: the error is a box with the
