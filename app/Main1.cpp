@@ -16,6 +16,7 @@ namespace {
 // pi to the precision of the extended (64-bit mantissa) type.
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
+// The face size the next TForm1 made takes; see SetFaceSizeOfNewForms.
 int g_face_size_of_new_forms = kBackBufferSize;
 
 // Rounds to the nearest integer, a value exactly halfway to the even one.
