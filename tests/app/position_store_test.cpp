@@ -164,12 +164,16 @@ TEST_F(StateFolderTest, TheFileIsUnderXdgStateHomeElseUnderHome)
 {
     EXPECT_EQ(StateFilePath("dialclock", "position"), m_file);
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    if (home.empty() || home[0] != '/')
+        GTEST_SKIP() << "no home to fall back to";
+    const std::string expected = home + "/.local/state/dialclock/position";
     ::setenv("XDG_STATE_HOME", "relative/is/ignored", 1);
-    if (!home.empty() && home[0] == '/')
-        EXPECT_EQ(StateFilePath("dialclock", "position"), home + "/.local/state/dialclock/position");
+    EXPECT_EQ(StateFilePath("dialclock", "position"), expected);
     ::unsetenv("XDG_STATE_HOME");
-    if (!home.empty() && home[0] == '/')
-        EXPECT_EQ(StateFilePath("dialclock", "position"), home + "/.local/state/dialclock/position");
+    EXPECT_EQ(StateFilePath("dialclock", "position"), expected);
+    ::setenv("HOME", "", 1);
+    EXPECT_EQ(StateFilePath("dialclock", "position"), "") << "no home, no folder";
+    ::setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(StateFolderTest, RoundTripMakesTheFolderAndSaysNothing)
