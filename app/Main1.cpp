@@ -239,14 +239,19 @@ void TForm1::WMLButtonDown(TMessage&)
 void TForm1::WMRButtonDown(TMessage&)
 {
     // The face has no title bar to drag; the right button moves it instead.
+    const RECT at = WindowScreenRect(Handle());
+    FMoveStart = TPoint{at.left, at.top};
     BeginWindowMove(Handle());
 }
 
 void TForm1::WMExitSizeMove(TMessage&)
 {
     // The user has put the clock somewhere: the next start puts it there.
+    // A right click that moved nothing leaves the file alone, so a place
+    // -geometry gave is not written back.
     const RECT at = WindowScreenRect(Handle());
-    RememberPlace(Placement{at.left, at.top, FScale.size()});
+    if (at.left != FMoveStart.x || at.top != FMoveStart.y)
+        RememberPlace(Placement{at.left, at.top, FScale.size()});
 }
 
 void TForm1::WMDisplayChange(TMessage&)

@@ -95,6 +95,8 @@ private:
     void WMDisplayChange(platform::TMessage& message);
 
     const FaceScale FScale;
+    // Where the window was when the user's last move began.
+    platform::TPoint FMoveStart{};
     std::unique_ptr<platform::TBitmap> FBackBuffer;
     // The date line, kept so that drawing it allocates nothing once it fits.
     std::string FDateText;

@@ -147,9 +147,10 @@ protected:
         return headless::record(m_form->Handle());
     }
 
-    // The user drags the window to (x, y) and lets go.
+    // The user drags the window to (x, y) with the right button and lets go.
     void user_moves_to(int x, int y)
     {
+        headless::send(m_form->Handle(), WM_RBUTTONDOWN);
         MoveWindow(m_form->Handle(), x, y);
         headless::send(m_form->Handle(), WM_EXITSIZEMOVE);
     }
@@ -301,6 +302,8 @@ TEST_F(StateFolderTest, EndingAMoveWritesThePlaceEvenAfterGeometry)
 {
     start({"-geometry", "300x300+30+40"});
     EXPECT_FALSE(exists(m_file)) << "-geometry alone is not written back";
+    user_moves_to(30, 40);
+    EXPECT_FALSE(exists(m_file)) << "nor is it after a right click that moved nothing";
     user_moves_to(500, 600);
     EXPECT_EQ(RecallPlace(), (Placement{500, 600, 300}));
     m_form.reset();
