@@ -1,6 +1,7 @@
 #include "app/Main1.h"
 
 #include "app/Main1_form.h"
+#include "app/position_store.h"
 #include "platform/handles.h"
 #include "shape/Reg.h"
 
@@ -12,14 +13,11 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr TPoint kCentre{300, 300};
 // pi to the precision of the extended (64-bit mantissa) type.
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
-TPoint Dial(int radius, int angle)
-{
-    return PointOnDial(kCentre, radius, angle);
-}
+// The face size the next TForm1 made takes; see SetFaceSizeOfNewForms.
+int g_face_size_of_new_forms = kBackBufferSize;
 
 // Rounds to the nearest integer, a value exactly halfway to the even one.
 int Round(long double value)
@@ -43,8 +41,13 @@ HandAngles AnglesOfHands(int hour, int minute, int second, int millisecond)
     return HandAngles{30 * hour + minute / 2, (60 * minute + second) / 10, (6 * (1000 * second + millisecond)) / 1000};
 }
 
-TForm1::TForm1() = default;
+TForm1::TForm1() : FScale(g_face_size_of_new_forms) {}
 TForm1::~TForm1() = default;
+
+void TForm1::SetFaceSizeOfNewForms(int pixels)
+{
+    g_face_size_of_new_forms = pixels;
+}
 
 std::string_view TForm1::FormResource() const
 {
@@ -86,6 +89,12 @@ void TForm1::Dispatch(TMessage& message)
     case WM_RBUTTONDOWN:
         WMRButtonDown(message);
         break;
+    case WM_EXITSIZEMOVE:
+        WMExitSizeMove(message);
+        break;
+    case WM_DISPLAYCHANGE:
+        WMDisplayChange(message);
+        break;
     default:
         TForm::Dispatch(message);
         break;
@@ -94,10 +103,12 @@ void TForm1::Dispatch(TMessage& message)
 
 void TForm1::FormCreate(TObject&)
 {
+    // The window is made on first use, below, at the face's size.
+    ClientWidth = ClientHeight = FScale.size();
     FBackBuffer = std::make_unique<TBitmap>();
     FBackBuffer->SetPixelFormat(pf24bit);
-    FBackBuffer->SetWidth(kBackBufferSize);
-    FBackBuffer->SetHeight(kBackBufferSize);
+    FBackBuffer->SetWidth(FScale.size());
+    FBackBuffer->SetHeight(FScale.size());
     UpdateClock();
 }
 
@@ -138,15 +149,20 @@ void TForm1::DrawFace()
     // even across midnight.
     const TDateTime now = platform::Now();
     TCanvas& canvas = FBackBuffer->Canvas();
+    // Every length below is the 600-pixel design's, scaled here and only
+    // here; the angles are the same at every size.
+    const FaceScale& s = FScale;
+    const TPoint centre{s(300), s(300)};
+    auto dial = [&](int radius, int angle) { return PointOnDial(centre, s(radius), angle); };
 
     canvas.Brush.Color = clWhite;
-    canvas.FillRect(TRect{0, 0, kBackBufferSize, kBackBufferSize});
+    canvas.FillRect(TRect{0, 0, s.size(), s.size()});
 
     // Minute ticks; twelve o'clock has its own double mark.
     canvas.Pen.Color = clAqua;
-    canvas.Pen.Width = 3;
+    canvas.Pen.Width = s.at_least_one(3);
     for (int i = 1; i <= 59; ++i) {
-        const TPoint from = Dial(283, 6 * i), to = Dial(293, 6 * i);
+        const TPoint from = dial(283, 6 * i), to = dial(293, 6 * i);
         canvas.MoveTo(from.x, from.y);
         canvas.LineTo(to.x, to.y);
     }
@@ -154,31 +170,31 @@ void TForm1::DrawFace()
     // Hour marks, heavier at three, six and nine.
     canvas.Pen.Color = clGreen;
     for (int i = 1; i <= 11; ++i) {
-        canvas.Pen.Width = (i == 3 || i == 6 || i == 9) ? 10 : 7;
-        const TPoint from = Dial(230, 30 * i), to = Dial(293, 30 * i);
+        canvas.Pen.Width = s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7);
+        const TPoint from = dial(230, 30 * i), to = dial(293, 30 * i);
         canvas.MoveTo(from.x, from.y);
         canvas.LineTo(to.x, to.y);
     }
 
     // The date line; its white background stays see-through.
-    canvas.Font.Size = 20;
+    canvas.Font.Size = s.at_least_one(20);
     canvas.Font.Color = clFuchsia;
     canvas.Font.Style = fsBold;
     FormatDateTimeTo(FDateText, "yyyy/mm/dd dddd", now);
-    canvas.TextOut(160, 400, FDateText);
+    canvas.TextOut(s(160), s(400), FDateText);
 
     // Twelve o'clock: two strokes, one degree either side.
     canvas.Pen.Color = clGreen;
-    canvas.Pen.Width = 7;
+    canvas.Pen.Width = s.at_least_one(7);
     for (int angle : {1, 359}) {
-        const TPoint from = Dial(230, angle), to = Dial(293, angle);
+        const TPoint from = dial(230, angle), to = dial(293, angle);
         canvas.MoveTo(from.x, from.y);
         canvas.LineTo(to.x, to.y);
     }
 
-    int h, m, s, ms;
-    DecodeTime(now, h, m, s, ms);
-    const HandAngles angles = AnglesOfHands(h, m, s, ms);
+    int h, m, sec, ms;
+    DecodeTime(now, h, m, sec, ms);
+    const HandAngles angles = AnglesOfHands(h, m, sec, ms);
 
     const struct {
         TColor color;
@@ -192,9 +208,9 @@ void TForm1::DrawFace()
     };
     for (const auto& hand : hands) {
         canvas.Pen.Color = hand.color;
-        canvas.Pen.Width = hand.width;
-        canvas.MoveTo(kCentre.x, kCentre.y);
-        const TPoint tip = Dial(hand.radius, hand.angle);
+        canvas.Pen.Width = s.at_least_one(hand.width);
+        canvas.MoveTo(centre.x, centre.y);
+        const TPoint tip = dial(hand.radius, hand.angle);
         canvas.LineTo(tip.x, tip.y);
     }
 }
@@ -223,5 +239,30 @@ void TForm1::WMLButtonDown(TMessage&)
 void TForm1::WMRButtonDown(TMessage&)
 {
     // The face has no title bar to drag; the right button moves it instead.
+    const RECT at = WindowScreenRect(Handle());
+    FMoveStart = TPoint{at.left, at.top};
     BeginWindowMove(Handle());
+}
+
+void TForm1::WMExitSizeMove(TMessage&)
+{
+    // The user has put the clock somewhere: the next start puts it there.
+    // A right click that moved nothing leaves the file alone, so a place
+    // -geometry gave is not written back.
+    const RECT at = WindowScreenRect(Handle());
+    if (at.left != FMoveStart.x || at.top != FMoveStart.y)
+        RememberPlace(Placement{at.left, at.top, FScale.size()});
+}
+
+void TForm1::WMDisplayChange(TMessage&)
+{
+    // A screen that shrank or a monitor unplugged may leave the face where
+    // no one can see it, or reach it to drag it back.
+    const RECT at = WindowScreenRect(Handle());
+    if (FitsOnAMonitor(Placement{at.left, at.top, FScale.size()}, MonitorRects()))
+        return;
+    const RECT primary = PrimaryMonitorRect();
+    Left = primary.left + (primary.right - primary.left - FScale.size()) / 2;
+    Top = primary.top + (primary.bottom - primary.top - FScale.size()) / 2;
+    MoveWindow(Handle(), Left, Top);
 }

@@ -8,8 +8,36 @@
 #include <string>
 #include <string_view>
 
-// The back buffer's width and height in pixels.
+// The width and height the face is designed at, in pixels; every length
+// in DrawFace is given at this size.
 constexpr int kBackBufferSize = 600;
+// The sizes the face can be drawn at.
+constexpr int kMinFaceSize = 120;
+constexpr int kMaxFaceSize = 2400;
+
+// The one place a length of the 600-pixel design becomes a length at the
+// face's size: multiplied by size / 600 and rounded to the nearest pixel
+// (halves up), once. At 600 every length is itself.
+class FaceScale {
+public:
+    explicit constexpr FaceScale(int size) : m_size(size) {}
+    constexpr int size() const { return m_size; }
+    // A non-negative length or position of the design.
+    constexpr int operator()(int design) const
+    {
+        return static_cast<int>((2 * static_cast<long long>(design) * m_size + kBackBufferSize) /
+                                (2 * kBackBufferSize));
+    }
+    // A pen width or font size, which never shrinks to nothing.
+    constexpr int at_least_one(int design) const
+    {
+        const int scaled = (*this)(design);
+        return scaled < 1 ? 1 : scaled;
+    }
+
+private:
+    int m_size;
+};
 // Pixels of this colour are cut out of the window.
 constexpr platform::TColor kTransparentColor = platform::clWhite;
 
@@ -28,6 +56,11 @@ class TForm1 : public platform::TForm {
 public:
     TForm1();
     ~TForm1() override;
+
+    // The side of the face in pixels that forms made from now on draw at;
+    // kBackBufferSize unless the command line asked for another.
+    static void SetFaceSizeOfNewForms(int pixels);
+    int FaceSize() const { return FScale.size(); }
 
     std::string_view ClassName() const override { return "TForm1"; }
 
@@ -58,7 +91,12 @@ private:
     void WMEraseBkgnd(platform::TMessage& message);
     void WMLButtonDown(platform::TMessage& message);
     void WMRButtonDown(platform::TMessage& message);
+    void WMExitSizeMove(platform::TMessage& message);
+    void WMDisplayChange(platform::TMessage& message);
 
+    const FaceScale FScale;
+    // Where the window was when the user's last move began.
+    platform::TPoint FMoveStart{};
     std::unique_ptr<platform::TBitmap> FBackBuffer;
     // The date line, kept so that drawing it allocates nothing once it fits.
     std::string FDateText;

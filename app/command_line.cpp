@@ -39,18 +39,54 @@ bool read_offset(std::string_view text, size_t& at, int& value, bool& negative)
     return at > digits_from;
 }
 
-// X's geometry syntax without its size part: [=]{+-}X{+-}Y. Empty on
-// success, else what is wrong.
-std::string parse_geometry(std::string_view text, GeometryOffsets& offsets)
+// A face size: digits only, from kMinFaceSize to kMaxFaceSize.
+bool read_size(std::string_view text, int& size)
 {
+    if (text.empty() || text.size() > 5)
+        return false;
+    int number = 0;
+    for (char ch : text) {
+        if (!std::isdigit(static_cast<unsigned char>(ch)))
+            return false;
+        number = number * 10 + (ch - '0');
+    }
+    size = number;
+    return number >= kMinFaceSize && number <= kMaxFaceSize;
+}
+
+std::string size_range()
+{
+    return std::to_string(kMinFaceSize) + " to " + std::to_string(kMaxFaceSize);
+}
+
+// X's geometry syntax with a square size: [=][NxN][{+-}X{+-}Y]. Empty on
+// success, else what is wrong.
+std::string parse_geometry(std::string_view text, CommandLine& result)
+{
+    const std::string quoted = "'" + std::string(text) + "'";
     size_t at = 0;
     if (at < text.size() && text[at] == '=')
         ++at;
-    if (at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == 'x' || text[at] == 'X'))
-        return "-geometry takes no size, the face is 600 x 600: '" + std::string(text) + "'";
+    const size_t size_end = text.find_first_of("+-", at);
+    const std::string_view size_part = text.substr(at, size_end == std::string_view::npos ? text.npos : size_end - at);
+    if (!size_part.empty()) {
+        const size_t x = size_part.find_first_of("xX");
+        if (x == std::string_view::npos)
+            return "-geometry wants NxN+X+Y, +X+Y or NxN, not " + quoted;
+        const std::string_view width = size_part.substr(0, x), height = size_part.substr(x + 1);
+        if (width != height)
+            return "-geometry: the face is square, its width and height must be equal, not " + quoted;
+        if (!read_size(width, result.size))
+            return "-geometry: the size must be " + size_range() + " pixels, not " + quoted;
+        at += size_part.size();
+        if (at == text.size())
+            return {};
+    }
+    GeometryOffsets& offsets = result.geometry;
     if (!read_offset(text, at, offsets.x, offsets.x_from_right) ||
         !read_offset(text, at, offsets.y, offsets.y_from_bottom) || at != text.size())
-        return "-geometry wants +X+Y (or -X-Y from the right and bottom edges), not '" + std::string(text) + "'";
+        return "-geometry wants NxN+X+Y or +X+Y (-X-Y from the right and bottom edges), not " + quoted;
+    result.has_geometry = true;
     return {};
 }
 
@@ -72,7 +108,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             has_value = true;
         }
         const bool takes_value = name == "-geometry" || name == "--geometry" || name == "-display" ||
-                                 name == "--display" || name == "--platform";
+                                 name == "--display" || name == "--size" ||
+                                 name == "--platform";
         if (takes_value && !has_value) {
             if (i + 1 == arguments.size())
                 return failure("option '" + name + "' needs a value");
@@ -89,11 +126,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.action = CommandLine::Action::version;
             return result;
         }
-        if (name == "-geometry" || name == "--geometry") {
-            std::string problem = parse_geometry(value, result.geometry);
-            if (!problem.empty())
+        if (name == "--forget-position") {
+            result.action = CommandLine::Action::forget_position;
+        } else if (name == "-geometry" || name == "--geometry" || name == "--size") {
+            // The size may come from both, but they must agree.
+            const int size_before = result.size;
+            if (name == "--size") {
+                if (!read_size(value, result.size))
+                    return failure("--size must be " + size_range() + " pixels, not '" + value + "'");
+            } else if (std::string problem = parse_geometry(value, result); !problem.empty()) {
                 return failure(std::move(problem));
-            result.has_geometry = true;
+            }
+            if (size_before != 0 && result.size != size_before)
+                return failure("--size and -geometry give different sizes");
         } else if (name == "-display" || name == "--display") {
             if (value.empty())
                 return failure("option '" + name + "' needs a display name");
@@ -129,7 +174,16 @@ std::string UsageText()
            "      from the screen's top-left corner. -X counts\n"
            "      from the right edge to the clock's, -Y from\n"
            "      the bottom edge: -0-0 is the bottom-right\n"
-           "      corner. No size can be given.\n"
+           "      corner. NxN+X+Y also sets the size, as\n"
+           "      --size N; NxN alone sets only the size.\n"
+           "      Without it, the clock goes back where it was\n"
+           "      last moved to, or to the centre.\n"
+           "  --size N\n"
+           "      Draw the face N x N pixels, N from " +
+           std::to_string(kMinFaceSize) + " to\n      " + std::to_string(kMaxFaceSize) +
+           ". The default is 600.\n"
+           "  --forget-position\n"
+           "      Delete the remembered position and exit.\n"
            "  -display NAME, --display NAME\n"
            "      The X display to show the clock on (X11).\n"
            "  --platform wayland|x11\n"
@@ -148,7 +202,8 @@ std::string UsageText()
            "      Show the version and exit.\n"
            "\n"
            "Drag the clock with the right mouse button to\n"
-           "move it. It has no close button: close it as any\n"
+           "move it; it starts there next time. It has no\n"
+           "close button: close it as any\n"
            "window (Alt+F4 while it has the focus, or the\n"
            "window list). On Wayland with layer-shell it is\n"
            "in no window list: click it, then press Alt+F4\n"
@@ -169,13 +224,30 @@ TPoint GeometryPosition(const GeometryOffsets& offsets, const RECT& monitor, int
                   offsets.y_from_bottom ? monitor.bottom - height - offsets.y : monitor.top + offsets.y};
 }
 
-void ApplyCommandLine(TForm& form, const CommandLine& command)
+std::optional<Placement> RememberedPlaceFor(const CommandLine& command)
+{
+    return command.has_geometry ? std::nullopt : RecallPlace();
+}
+
+int FaceSizeToUse(const CommandLine& command, const std::optional<Placement>& remembered)
+{
+    return command.size ? command.size : remembered ? remembered->size : kBackBufferSize;
+}
+
+void ApplyCommandLine(TForm& form, const CommandLine& command, const std::optional<Placement>& remembered)
 {
     if (command.has_geometry) {
         const TPoint at = GeometryPosition(command.geometry, PrimaryMonitorRect(), form.ClientWidth, form.ClientHeight);
         form.Position = TPosition::poDesigned;
         form.Left = at.x;
         form.Top = at.y;
+    } else if (remembered && FitsOnAMonitor(Placement{remembered->x, remembered->y, form.ClientWidth},
+                                            MonitorRects())) {
+        // A place no longer on any monitor (one unplugged, a smaller
+        // screen) would put the clock out of reach: it is centred instead.
+        form.Position = TPosition::poDesigned;
+        form.Left = remembered->x;
+        form.Top = remembered->y;
     }
     // A form whose creation failed has no window yet; its failure has been
     // reported, and it keeps the ordinary stacking.
@@ -193,17 +265,21 @@ int RunProgram(const std::vector<std::string>& arguments)
     case CommandLine::Action::version:
         ReportCommandLine(CommandLineReport::information, VersionText());
         return 0;
+    case CommandLine::Action::forget_position:
+        return ForgetPlace();
     case CommandLine::Action::error:
         ReportCommandLine(CommandLineReport::error, command.error + "\n");
         return 2;
     case CommandLine::Action::run:
         break;
     }
+    const std::optional<Placement> remembered = RememberedPlaceFor(command);
+    TForm1::SetFaceSizeOfNewForms(FaceSizeToUse(command, remembered));
     SelectDisplay(command.display);
     SelectWindowSystem(command.window_system);
     Application->Initialize();
     Application->CreateForm(Form1);
     if (Form1)
-        ApplyCommandLine(*Form1, command);
+        ApplyCommandLine(*Form1, command, remembered);
     return Application->Run();
 }

@@ -3,8 +3,10 @@
 
 #include "classlib/forms.h"
 #include "classlib/graphics.h"
+#include "app/position_store.h"
 #include "platform/platform.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +23,17 @@ struct GeometryOffsets {
 };
 
 struct CommandLine {
-    enum class Action { run, help, version, error };
+    enum class Action { run, help, version, forget_position, error };
     Action action = Action::run;
     // For Action::error: one line naming the bad option and pointing at --help.
     std::string error;
 
     std::string display;  // empty: the system's default
     std::string window_system;  // --platform's: "wayland" or "x11"; empty: chosen at start
+    // The face's side in pixels, from --size or -geometry's size part; 0
+    // when neither gives one.
+    int size = 0;
+    // -geometry gave a place (it may give only a size).
     bool has_geometry = false;
     GeometryOffsets geometry;
     platform::WindowStacking stacking = platform::WindowStacking::normal;
@@ -48,12 +54,21 @@ std::string VersionText();
 platform::TPoint GeometryPosition(const GeometryOffsets& offsets, const platform::RECT& monitor, int width,
                                   int height);
 
-// Gives a created form what the command line asks of its window: a place
-// instead of the centre, and where it is kept among the other windows. Call
-// it before the form is first shown.
-void ApplyCommandLine(platform::TForm& form, const CommandLine& command);
+// The remembered place the start uses: none with -geometry, whose place
+// wins (the file is not even read), else what the file holds.
+std::optional<Placement> RememberedPlaceFor(const CommandLine& command);
+// The side the face is drawn at: the command line's size, else the
+// remembered one, else the designed 600 pixels.
+int FaceSizeToUse(const CommandLine& command, const std::optional<Placement>& remembered);
 
-// The whole program: reads the command line, answers --help, --version and
-// bad options through the platform's report (exit status 0, 0 and 2), or
+// Gives a created form what the command line asks of its window: a place
+// instead of the centre, and where it is kept among the other windows.
+// Without -geometry, a remembered place that lies wholly on a monitor is
+// used. Call it before the form is first shown.
+void ApplyCommandLine(platform::TForm& form, const CommandLine& command,
+                      const std::optional<Placement>& remembered = std::nullopt);
+
+// The whole program: reads the command line, answers --help, --version,
+// --forget-position and bad options (exit status 0, 0, 0 or 1, and 2), or
 // runs the clock until it is closed and returns its exit status.
 int RunProgram(const std::vector<std::string>& arguments);

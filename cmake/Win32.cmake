@@ -28,6 +28,7 @@ set(DIALCLOCK_WIN32_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
 add_library(dialclock_win32 STATIC
   platform/win32/win32_application.cpp
   platform/win32/win32_bitmap.cpp
+  platform/win32/win32_files.cpp
   platform/win32/win32_loop.cpp
   platform/win32/win32_region.cpp
   platform/win32/win32_text.cpp

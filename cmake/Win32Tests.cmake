@@ -41,6 +41,7 @@ add_executable(win32_tests
   tests/win32/win32_system_test.cpp
   tests/win32/win32_window_test.cpp
   tests/win32/win32_stacking_test.cpp
+  tests/win32/win32_files_test.cpp
   ${DIALCLOCK_RC}
 )
 target_link_libraries(win32_tests PRIVATE win32_test_support dialclock dialclock_win32 win32_test_controls

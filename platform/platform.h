@@ -155,6 +155,11 @@ constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+// The monitors changed: one was added or removed, or the screen was resized.
+constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
+// A move the user began with BeginWindowMove has ended; the window is
+// where the user left it.
+constexpr uint32_t WM_EXITSIZEMOVE = 0x0232;
 constexpr uint32_t CM_SHOWINGCHANGED = 0xB019;
 
 struct TMessage {
@@ -202,6 +207,12 @@ bool ShowWindow(HWND window, int command);
 void MoveWindow(HWND window, int x, int y);
 // The rectangle of the monitor a new window is centred on.
 RECT PrimaryMonitorRect();
+// The rectangles of the monitors connected now, the primary one first.
+// After the monitors change, the window gets WM_DISPLAYCHANGE.
+std::vector<RECT> MonitorRects();
+// Where the window's client area is on the screen now, wherever the user
+// or the window manager put it.
+RECT WindowScreenRect(HWND window);
 
 // Where a window is kept among the others: as any window, above all
 // ordinary windows, or below them (on the desktop, under the windows one
@@ -269,6 +280,10 @@ void SelectWindowSystem(std::string_view name);
 void InitializePlatform();
 // The executable's file name without directory or extension.
 std::string DefaultApplicationTitle();
+// One line for the user about something that went wrong and was let go,
+// on the error output where the program has one; nothing where it has
+// none.
+void ReportWarning(std::string_view line);
 // The modal error report: error icon, `title` as caption, `text`, an OK
 // button. Returns when the user has closed it.
 void ShowErrorBox(std::string_view title, std::string_view text);
@@ -279,6 +294,30 @@ void ShowErrorBox(std::string_view title, std::string_view text);
 // message box with the program's title as caption.
 enum class CommandLineReport { information, error };
 void ReportCommandLine(CommandLineReport kind, std::string_view text);
+
+// ---------------------------------------------------------------------------
+// Files of the program's own state.
+
+// The path of the file `name` in the program's state folder:
+// $XDG_STATE_HOME/program/name (by default ~/.local/state/program/name) on
+// Linux, %LOCALAPPDATA%\program\name on Windows. Empty when the user has
+// no such folder (no home).
+std::string StateFilePath(std::string_view program, std::string_view name);
+
+enum class FileRead { ok, missing, failed };
+// Reads at most `limit` bytes of the file into `contents`. A file that
+// does not exist is `missing`; any other failure is `failed`, with the
+// system's message in `error`.
+FileRead ReadSmallFile(const std::string& path, size_t limit, std::string& contents, std::string& error);
+// Replaces the file's contents all at once, making its folder when
+// missing: the contents go to a temporary file in the same folder, are
+// flushed to the disk and the temporary file is renamed over the old one,
+// so the file is always either the old one or the new one, whole. False,
+// with the system's message in `error` and the old file as it was, on
+// failure.
+bool WriteFileAtomically(const std::string& path, std::string_view contents, std::string& error);
+// Deletes the file; one that does not exist is no failure.
+bool RemoveFile(const std::string& path, std::string& error);
 
 // ---------------------------------------------------------------------------
 // Date, time and locale.

@@ -19,6 +19,11 @@ int LiveRegionCount();
 enum class RegionCall { create, combine };
 void FailRegionCall(RegionCall call, int nth);
 
+// The next WriteFileAtomically stops after writing and flushing its temporary
+// file, before the rename, as if the program had been killed there, and
+// reports a failure; the temporary file stays behind.
+void StopNextWriteBeforeRename();
+
 // Makes Now() and Date() read `time` instead of the system clock while the
 // object lives.
 class FixedClock {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) into build-fuzz/ and runs both at once, each
+# UndefinedBehaviorSanitizer) into build-fuzz/ and runs them all at once, each
 # for the given number of seconds (60 by default), starting from the seed
 # corpus in tests/fuzz/corpus/. New inputs go to build-fuzz/corpus/; an
 # input that fails a check is saved in build-fuzz/artifacts/ and fails the run.
@@ -17,11 +17,12 @@ flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fn
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DDIALCLOCK_FUZZ=ON -DDIALCLOCK_TESTS=OFF -DDIALCLOCK_BENCHMARKS=OFF -DDIALCLOCK_X11=OFF
-cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_region_stream fuzz_picture
+cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_region_stream fuzz_picture fuzz_placement
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 pids=()
-for target in region_stream picture; do
+targets=(region_stream picture placement)
+for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target" build-fuzz/artifacts
   "build-fuzz/tests/fuzz/fuzz_$target" "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
     -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" \
@@ -29,8 +30,8 @@ for target in region_stream picture; do
   pids+=($!)
 done
 status=0
-for i in 0 1; do
-  target=$([ "$i" -eq 0 ] && echo region_stream || echo picture)
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
   if wait "${pids[$i]}"; then
     echo "fuzz_$target: $(grep -E '^stat::number_of_executed_units' "build-fuzz/$target.log" | awk '{print $2}') inputs, no failure"
   else

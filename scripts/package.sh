@@ -2,7 +2,8 @@
 # Builds the packages into dist/:
 #   dialclock_VERSION_ARCH.deb      the Debian package (CPack), checked with lintian
 #   dialclock-VERSION-win32.zip     the 32-bit Windows program, stripped, with
-#                                   its icon and a README.txt
+#                                   its icon, a README.txt and the
+#                                   LICENSE.txt
 # On a fresh Debian machine it first installs what is missing (as root), or
 # says which command would.
 #   usage: scripts/package.sh
@@ -55,6 +56,7 @@ i686-w64-mingw32-strip -o "$staging/dialclock.exe" "$win_build/dialclock.exe"
 cp "$win_build/generated/resources/dialclock.ico" "$staging/"
 # Windows' own editors want CR LF line ends.
 sed 's/$/\r/' data/README-windows.txt >"$staging/README.txt"
+sed 's/$/\r/' LICENSE >"$staging/LICENSE.txt"
 
 exe=$staging/dialclock.exe
 size=$(stat -c %s "$exe")

@@ -16,7 +16,8 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # libpng and zlib are the independent reader and checksums the PNG
 # writer of the icon is tested against.
 # The window tests run their own X server (xvfb) with a window manager
-# (openbox) and click through XTest (libxtst-dev); a compositing manager
+# (openbox), click through XTest (libxtst-dev) and shrink the screen with
+# xrandr (x11-xserver-utils); a compositing manager
 # (picom) shows the clock the way composited desktops do; the server's
 # count of the clock's resources (libxres-dev) shows none are lost.
 # The Wayland tests run their own headless compositor (sway, with swaybg
@@ -25,7 +26,7 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # wayland-protocols, libxkbcommon-dev). The choice of window system is
 # also tested on weston, a compositor without layer-shell.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev zlib1g-dev
-  xvfb openbox libxtst-dev picom libxres-dev
+  xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.

@@ -146,7 +146,7 @@ std::vector<RgbaRow> scale_down(const std::vector<RgbaRow>& rows, int size)
     return result;
 }
 
-std::vector<RgbaRow> render_face()
+std::vector<RgbaRow> render_face(int size)
 {
     // The date line is written in the C library's current locale; the
     // icons must not depend on the locale of whoever builds them.
@@ -165,9 +165,20 @@ std::vector<RgbaRow> render_face()
         }
     } c_locale;
     const platform::FixedClock clock(kFaceIconTime);
+    TForm1::SetFaceSizeOfNewForms(size);
+    struct DesignedSizeAfter {
+        ~DesignedSizeAfter() { TForm1::SetFaceSizeOfNewForms(kBackBufferSize); }
+    } designed_size_after;
     const auto form = platform::NewForm<TForm1>();
     form->DrawFace();
     return face_rgba_rows(*form->BackBuffer());
+}
+
+std::vector<RgbaRow> face_icon(const std::vector<RgbaRow>& face, int size)
+{
+    if (size >= kMinFaceSize && size <= kMaxFaceSize && size != static_cast<int>(face.size()))
+        return render_face(size);
+    return scale_down(face, size);
 }
 
 }  // namespace tools

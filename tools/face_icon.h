@@ -4,6 +4,7 @@
 
 #include "tools/icon_image.h"
 
+#include "app/Main1.h"
 #include "classlib/graphics.h"
 #include "platform/platform.h"
 
@@ -28,9 +29,16 @@ std::vector<RgbaRow> face_rgba_rows(const platform::TBitmap& face);
 std::vector<RgbaRow> scale_down(const std::vector<RgbaRow>& rows, int size);
 
 // The face DrawFace draws at kFaceIconTime in the C locale, whatever the
-// process's locale is, through the backend linked beside the core; as RGBA
-// rows (see face_rgba_rows).
-std::vector<RgbaRow> render_face();
+// process's locale is, through the backend linked beside the core, `size`
+// pixels across (the clock's own scaling: every length and pen scaled and
+// rounded once); as RGBA rows (see face_rgba_rows).
+std::vector<RgbaRow> render_face(int size = kBackBufferSize);
+
+// An icon of `size` pixels: the face drawn at that size where the clock can
+// draw it (kMinFaceSize and up), whose strokes then keep their hard edges;
+// below that, where strokes would shrink to single jagged pixels and the
+// date line to a smudge, `face` (drawn at 600) scaled down.
+std::vector<RgbaRow> face_icon(const std::vector<RgbaRow>& face, int size);
 
 // A PNG file of the rows, 8-bit RGBA, its pixels compressed with zlib: the
 // theme's large icons and the Windows icon file's 256-pixel picture are

@@ -2,7 +2,8 @@
 // for the Windows icon file:
 //   dialclock_face_icon_export OUTPUT_DIR SIZE...
 // For each SIZE it writes OUTPUT_DIR/dialclock-SIZE.png, and the same
-// pixels as OUTPUT_DIR/dialclock-SIZE.pam for the icon file's writer. It
+// pixels as OUTPUT_DIR/dialclock-SIZE.pam for the icon file's writer: the
+// large ones drawn at their size, the small ones scaled down. It
 // runs on the build machine and draws the face through the core and the
 // headless backend, which needs no display.
 #include "tools/face_icon.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(directory);
         const std::vector<tools::RgbaRow> face = tools::render_face();
         for (const int size : sizes) {
-            const std::vector<tools::RgbaRow> icon = tools::scale_down(face, size);
+            const std::vector<tools::RgbaRow> icon = tools::face_icon(face, size);
             const std::string name = "dialclock-" + std::to_string(size);
             tools::write_file_atomically((directory / (name + ".png")).string(), tools::encode_png_deflated(icon));
             tools::write_file_atomically((directory / (name + ".pam")).string(), tools::encode_pam(icon));

@@ -36,8 +36,11 @@ void send(HWND window, uint32_t msg);
 void fire_timers();
 int armed_timers();
 
-// The screen that windows are centred on.
+// The screen that windows are centred on, as the one monitor.
 void set_screen(const RECT& screen);
+// The monitors, the primary one (which windows are centred on) first.
+// Windows are not told; send them WM_DISPLAYCHANGE.
+void set_monitors(const std::vector<RECT>& monitors);
 
 // The next SetWindowRgn call fails (and leaves the region with the caller).
 void fail_next_set_window_rgn();

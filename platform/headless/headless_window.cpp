@@ -34,6 +34,7 @@ struct State {
     std::map<TimerId, Timer> timers;
     TimerId next_timer = 1;
     RECT screen{0, 0, 1024, 768};
+    std::vector<RECT> other_monitors;  // beside the screen, which is the primary one
     bool fail_next_set_window_rgn = false;
     std::vector<headless::Report> reports;
     std::function<void()> report_open_hook;
@@ -102,6 +103,19 @@ void MoveWindow(HWND window, int x, int y)
 RECT PrimaryMonitorRect()
 {
     return state().screen;
+}
+
+std::vector<RECT> MonitorRects()
+{
+    std::vector<RECT> monitors{state().screen};
+    monitors.insert(monitors.end(), state().other_monitors.begin(), state().other_monitors.end());
+    return monitors;
+}
+
+RECT WindowScreenRect(HWND window)
+{
+    const headless::WindowRecord& r = window->record;
+    return RECT{r.x, r.y, r.x + r.params.client_width, r.y + r.params.client_height};
 }
 
 void SetWindowStacking(HWND window, WindowStacking stacking)
@@ -275,6 +289,13 @@ int armed_timers()
 void set_screen(const RECT& screen)
 {
     state().screen = screen;
+    state().other_monitors.clear();
+}
+
+void set_monitors(const std::vector<RECT>& monitors)
+{
+    state().screen = monitors.empty() ? RECT{0, 0, 0, 0} : monitors.front();
+    state().other_monitors.assign(monitors.begin() + (monitors.empty() ? 0 : 1), monitors.end());
 }
 
 void fail_next_set_window_rgn()

@@ -138,6 +138,16 @@ RECT PrimaryMonitorRect()
     return active().primary_monitor_rect();
 }
 
+std::vector<RECT> MonitorRects()
+{
+    return active().monitor_rects();
+}
+
+RECT WindowScreenRect(HWND window)
+{
+    return active().window_screen_rect(window);
+}
+
 void SetWindowStacking(HWND window, WindowStacking stacking)
 {
     active().set_window_stacking(window, stacking);

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 
 #include <string_view>
+#include <vector>
 
 namespace platform::linux_desktop {
 
@@ -25,6 +26,8 @@ struct WindowSystem {
     bool (*show_window)(HWND window, int command);
     void (*move_window)(HWND window, int x, int y);
     RECT (*primary_monitor_rect)();
+    std::vector<RECT> (*monitor_rects)();
+    RECT (*window_screen_rect)(HWND window);
     void (*set_window_stacking)(HWND window, WindowStacking stacking);
     void (*begin_window_move)(HWND window);
     void (*invalidate_window)(HWND window);

@@ -73,7 +73,10 @@ void on_output_mode(void* data, wl_output*, uint32_t flags, int32_t width, int32
     }
 }
 
-void on_output_done(void*, wl_output*) {}
+void on_output_done(void*, wl_output*)
+{
+    displays_changed();
+}
 
 void on_output_scale(void* data, wl_output*, int32_t factor)
 {
@@ -125,9 +128,12 @@ void on_global(void*, wl_registry* registry, uint32_t name, const char* interfac
 void on_global_remove(void*, wl_registry*, uint32_t name)
 {
     auto& outputs = g_connection.outputs;
+    const size_t before = outputs.size();
     outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
                                  [name](const std::unique_ptr<Output>& o) { return o->name == name; }),
                   outputs.end());
+    if (outputs.size() != before)
+        displays_changed();
 }
 
 const wl_registry_listener kRegistryListener = {on_global, on_global_remove};
@@ -313,6 +319,16 @@ RECT PrimaryMonitorRect()
         if (output->mode_width > 0 && output->mode_height > 0)
             return RECT{0, 0, output->logical_width(), output->logical_height()};
     return RECT{0, 0, 0, 0};
+}
+
+// A client learns nothing of where outputs lie beside each other: a layer
+// surface is placed on its output, so that output is the one monitor.
+std::vector<RECT> MonitorRects()
+{
+    const RECT primary = PrimaryMonitorRect();
+    if (primary.right <= primary.left || primary.bottom <= primary.top)
+        return {};
+    return {primary};
 }
 
 }  // namespace platform::wayland

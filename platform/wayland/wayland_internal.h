@@ -252,6 +252,10 @@ void install_signal_handlers();
 // ends the loop.
 void close_main_window();
 
+// The outputs changed (one came, went or took a new mode): every window
+// hears of it.
+void displays_changed();
+
 // The backend's side of the calls platform.h lists, on its own windows;
 // wayland_window_system.cpp makes them the program's table.
 void SelectDisplay(std::string_view name);
@@ -262,6 +266,8 @@ void DestroyFormWindow(HWND window);
 bool ShowWindow(HWND window, int command);
 void MoveWindow(HWND window, int x, int y);
 RECT PrimaryMonitorRect();
+std::vector<RECT> MonitorRects();
+RECT WindowScreenRect(HWND window);
 void SetWindowStacking(HWND window, WindowStacking stacking);
 void BeginWindowMove(HWND window);
 void InvalidateWindow(HWND window);

@@ -170,6 +170,12 @@ void close_main_window()
         own_windows().front()->deliver(WM_CLOSE);
 }
 
+void displays_changed()
+{
+    for (WindowObject* w : own_windows())
+        w->deliver(WM_DISPLAYCHANGE);
+}
+
 RECT WindowObject::position_on_output() const
 {
     const RECT monitor = PrimaryMonitorRect();
@@ -356,8 +362,10 @@ void WindowObject::pointer_motion(double px, double py)
 void WindowObject::pointer_button(uint32_t serial, uint32_t button, bool pressed)
 {
     if (!pressed) {
-        if (moving && button == press_button)
+        if (moving && button == press_button) {
             moving = false;
+            deliver(WM_EXITSIZEMOVE);
+        }
         return;
     }
     press_serial = serial;
@@ -441,6 +449,11 @@ bool ShowWindow(HWND window, int command)
     }
     wl_display_flush(connection().display.get());
     return was_visible;
+}
+
+RECT WindowScreenRect(HWND window)
+{
+    return window->position_on_output();
 }
 
 void MoveWindow(HWND window, int x, int y)

@@ -43,6 +43,8 @@ const linux_desktop::WindowSystem& window_system()
         [](platform::HWND w, int command) { return wayland::ShowWindow(own(w), command); },
         [](platform::HWND w, int x, int y) { wayland::MoveWindow(own(w), x, y); },
         wayland::PrimaryMonitorRect,
+        wayland::MonitorRects,
+        [](platform::HWND w) { return wayland::WindowScreenRect(own(w)); },
         [](platform::HWND w, WindowStacking stacking) { wayland::SetWindowStacking(own(w), stacking); },
         [](platform::HWND w) { wayland::BeginWindowMove(own(w)); },
         [](platform::HWND w) { wayland::InvalidateWindow(own(w)); },

@@ -90,6 +90,8 @@ POINT message_point()
     return POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
 }
 
+// Ends the user's move and tells the form, last: its handler may destroy
+// the window and its state.
 void end_move(WindowState& w)
 {
     if (!w.moving)
@@ -97,6 +99,7 @@ void end_move(WindowState& w)
     w.moving = false;
     if (::GetCapture() == w.hwnd)
         ::ReleaseCapture();
+    deliver(w, WM_EXITSIZEMOVE, 0, 0);
 }
 
 LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -160,7 +163,10 @@ LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
         // Another window took the pointer (a message box, say): the move
         // ends where it is.
         if (reinterpret_cast<::HWND>(lparam) != hwnd)
-            w->moving = false;
+            end_move(*w);
+        return 0;
+    case WM_DISPLAYCHANGE:
+        deliver(*w, WM_DISPLAYCHANGE, wparam, lparam);
         return 0;
     case WM_WINDOWPOSCHANGING:
         // Activating a window brings it to the top; one kept below goes
@@ -378,6 +384,49 @@ void BeginWindowMove(HWND window)
     // which follows only the primary button.
     ::SetCapture(w->hwnd);
     w->moving = ::GetCapture() == w->hwnd;
+}
+
+RECT WindowScreenRect(HWND window)
+{
+    const WindowState* w = win32::state_of(window);
+    ::RECT client{};
+    POINT origin{0, 0};
+    if (!w || !::GetClientRect(w->hwnd, &client) || !::ClientToScreen(w->hwnd, &origin))
+        return RECT{0, 0, 0, 0};
+    return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+namespace {
+
+// Adds a monitor's rectangle to the list EnumDisplayMonitors was given, the
+// primary monitor first, as the one new windows are centred on.
+BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetMonitorInfoW(monitor, &info))
+        return TRUE;
+    auto& rects = *reinterpret_cast<std::vector<RECT>*>(list);
+    const RECT r{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+    // No exception crosses the system's callback: out of memory, the
+    // monitors found so far are all there is.
+    try {
+        rects.insert((info.dwFlags & MONITORINFOF_PRIMARY) ? rects.begin() : rects.end(), r);
+    } catch (...) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<RECT> MonitorRects()
+{
+    std::vector<RECT> monitors;
+    ::EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
+    if (monitors.empty())
+        monitors.push_back(PrimaryMonitorRect());
+    return monitors;
 }
 
 RECT PrimaryMonitorRect()

@@ -232,6 +232,10 @@ void note_window_gone(::Window window);
 // ordinary way, once the loop runs.
 void install_signal_handlers();
 
+// From here on `changed` runs from the loop whenever the monitors change
+// (a screen resized, an output added or removed). A later call replaces it.
+void watch_display_changes(std::function<void()> changed);
+
 // Closes the program's first window the ordinary way, as its close button
 // would; with no window, ends the loop.
 void close_main_window();
@@ -246,6 +250,8 @@ void DestroyFormWindow(HWND window);
 bool ShowWindow(HWND window, int command);
 void MoveWindow(HWND window, int x, int y);
 RECT PrimaryMonitorRect();
+std::vector<RECT> MonitorRects();
+RECT WindowScreenRect(HWND window);
 void SetWindowStacking(HWND window, WindowStacking stacking);
 void BeginWindowMove(HWND window);
 void InvalidateWindow(HWND window);

@@ -52,6 +52,10 @@ struct WindowObject final : x11::EventTarget {
     bool moving = false;
     int move_pointer_x = 0, move_pointer_y = 0;
     int move_window_x = 0, move_window_y = 0;
+    // A move handed to the window manager: it ends when the button that
+    // began it is up, which only the pointer's state tells.
+    bool manager_moving = false;
+    unsigned int manager_move_button_mask = 0;
 
     void deliver(uint32_t msg)
     {
@@ -354,6 +358,7 @@ void WindowObject::handle_event(XEvent& event)
             moving = false;
             XUngrabPointer(c.display, event.xbutton.time);
             XFlush(c.display);
+            deliver(WM_EXITSIZEMOVE);
         }
         break;
     case ClientMessage:
@@ -391,6 +396,16 @@ void WindowObject::follow_pointer(XMotionEvent& motion)
 
 void WindowObject::paint_if_needed()
 {
+    if (manager_moving && !destroyed) {
+        ::Window root = 0, child = 0;
+        int root_x = 0, root_y = 0, x = 0, y = 0;
+        unsigned int buttons = 0;
+        if (!XQueryPointer(connection().display, xid, &root, &child, &root_x, &root_y, &x, &y, &buttons) ||
+            !(buttons & manager_move_button_mask)) {
+            manager_moving = false;
+            deliver(WM_EXITSIZEMOVE);
+        }
+    }
     if (!dirty || in_paint || !visible || destroyed)
         return;
     dirty = false;
@@ -465,6 +480,13 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
     WindowObject* raw = w.release();
     x11::add_event_target(raw->xid, *raw);
     own_windows().push_back(raw);
+    x11::watch_display_changes([] {
+        // A copy: a handler may close a window.
+        const std::vector<WindowObject*> windows = own_windows();
+        for (WindowObject* own : windows)
+            if (!own->destroyed)
+                own->deliver(WM_DISPLAYCHANGE);
+    });
     return raw;
 }
 
@@ -513,6 +535,18 @@ void MoveWindow(HWND window, int x, int y)
     XMoveWindow(connection().display, window->xid, x, y);
 }
 
+RECT WindowScreenRect(HWND window)
+{
+    x11::Connection& c = connection();
+    int x = window->x, y = window->y;
+    ::Window child = 0;
+    // The window manager may have moved it (and may have put it in a frame):
+    // the server knows where it is.
+    if (!window->destroyed)
+        XTranslateCoordinates(c.display, window->xid, c.root, 0, 0, &x, &y, &child);
+    return RECT{x, y, x + window->params.client_width, y + window->params.client_height};
+}
+
 void SetWindowStacking(HWND window, WindowStacking stacking)
 {
     window->stacking = stacking;
@@ -547,6 +581,8 @@ void BeginWindowMove(HWND window)
         event.xclient.data.l[4] = 1;  // from a normal application
         XSendEvent(c.display, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XFlush(c.display);
+        window->manager_moving = true;
+        window->manager_move_button_mask = Button1Mask << (press.button - Button1);
         return;
     }
     // No one to hand it to: the pointer stays this program's until the

@@ -32,6 +32,8 @@ const linux_desktop::WindowSystem& window_system()
         [](platform::HWND w, int command) { return x11::ShowWindow(own(w), command); },
         [](platform::HWND w, int x, int y) { x11::MoveWindow(own(w), x, y); },
         x11::PrimaryMonitorRect,
+        x11::MonitorRects,
+        [](platform::HWND w) { return x11::WindowScreenRect(own(w)); },
         [](platform::HWND w, WindowStacking stacking) { x11::SetWindowStacking(own(w), stacking); },
         [](platform::HWND w) { x11::BeginWindowMove(own(w)); },
         [](platform::HWND w) { x11::InvalidateWindow(own(w)); },

@@ -1,12 +1,15 @@
 // The dial's geometry and the face DrawFace draws.
 #include "app/Main1.h"
 #include "platform/test_hooks.h"
+#include "shape/Reg.h"
 
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 using namespace platform;
@@ -296,4 +299,118 @@ TEST_F(DrawFaceTest, DateLineInTheUsersLocale)
     }
     if (checked == 0)
         GTEST_SKIP() << "no expectations for the locale the test was started in";
+}
+
+// ---------------------------------------------------------------------------
+// The face at other sizes: the same drawing, every length scaled once.
+
+TEST(FaceScale, IsExactAtTheDesignedSizeAndRoundsOnce)
+{
+    for (int length = 0; length <= 600; ++length)
+        ASSERT_EQ(FaceScale(600)(length), length) << "600 pixels draw every length as designed";
+    const struct {
+        int size, design, expected;
+        const char* reason;
+    } cases[] = {
+        {300, 7, 4, "3.5 rounds up"},
+        {300, 3, 2, "1.5 rounds up"},
+        {120, 2, 0, "0.4 rounds down"},
+        {1200, 293, 586, "doubling is exact"},
+        {601, 300, 301, "300.5 rounds up: the centre moves with the size"},
+        {2400, 600, 2400, "the whole face"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FaceScale(c.size)(c.design), c.expected) << c.reason;
+    EXPECT_EQ(FaceScale(120).at_least_one(2), 1) << "a pen never vanishes";
+}
+
+namespace {
+
+// Forms made while it lives draw their face at `size`.
+class FaceSizeOfNewForms {
+public:
+    explicit FaceSizeOfNewForms(int size) { TForm1::SetFaceSizeOfNewForms(size); }
+    ~FaceSizeOfNewForms() { TForm1::SetFaceSizeOfNewForms(kBackBufferSize); }
+    FaceSizeOfNewForms(const FaceSizeOfNewForms&) = delete;
+    FaceSizeOfNewForms& operator=(const FaceSizeOfNewForms&) = delete;
+};
+
+}  // namespace
+
+TEST(FaceAtOtherSizes, KeepsTheFacesInvariants)
+{
+    // A Wednesday, the longest weekday name in English, at 01:47:16.667:
+    // hands at 53, 283 and 100 degrees.
+    FixedClock clock(test::at(2026, 12, 16, 1, 47, 16, 667));
+    test::ScopedLocale locale("en_US.UTF-8");
+    if (test::backend() != test::Backend::gdi) {
+        ASSERT_TRUE(locale.ok());
+    }
+    for (int size : {120, 300, 601, 1200, 2400}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        FaceSizeOfNewForms sized(size);
+        FormPtr<TForm1> form = NewForm<TForm1>();
+        ASSERT_EQ(form->FaceSize(), size);
+        EXPECT_EQ(form->ClientWidth, size);
+        EXPECT_EQ(form->ClientHeight, size);
+        form->DrawFace();
+        const TBitmap& face = *form->BackBuffer();
+        ASSERT_EQ(face.Width(), size);
+        ASSERT_EQ(face.Height(), size);
+        bool failed = false;
+
+        // The five colours of the strokes on white, and nothing else.
+        std::set<TColor> seen;
+        int left = size, top = size, right = -1, bottom = -1;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const TColor colour = test::pixel(face, x, y);
+                seen.insert(colour);
+                if (colour == clFuchsia) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        EXPECT_EQ(seen, (std::set<TColor>{clWhite, clAqua, clGreen, clFuchsia, clNavy, clBlue}));
+        failed |= seen.size() != 6;
+
+        // The outline made from the picture is exactly its non-white pixels.
+        TRegion region;
+        region.makeRgnFromBitmap(face, kTransparentColor);
+        bool outside = false;
+        EXPECT_EQ(test::region_pixels(region.Handle(), size, size, &outside), test::opaque_pixels(face, clWhite));
+        EXPECT_FALSE(outside);
+
+        // Each hand's tip at its scaled radius and unchanged angle, and
+        // nothing of its colour a little beyond it.
+        const FaceScale s(size);
+        const TPoint centre{s(300), s(300)};
+        const struct {
+            const char* what;
+            TColor colour;
+            int radius, width, angle;
+        } hands[] = {
+            {"hour hand", clNavy, 180, 12, 53},
+            {"minute hand", clNavy, 265, 6, 283},
+            {"second hand", clBlue, 285, 3, 100},
+        };
+        for (const auto& hand : hands) {
+            const TPoint tip = PointOnDial(centre, s(hand.radius), hand.angle);
+            EXPECT_EQ(test::pixel(face, tip.x, tip.y), hand.colour) << hand.what << "'s tip";
+            const TPoint beyond =
+                PointOnDial(centre, s(hand.radius) + s.at_least_one(hand.width) / 2 + 2, hand.angle);
+            EXPECT_NE(test::pixel(face, beyond.x, beyond.y), hand.colour) << "beyond the " << hand.what;
+            failed |= test::pixel(face, tip.x, tip.y) != hand.colour;
+        }
+
+        // The date line starts at its scaled corner and ends inside the
+        // face, clear of its right edge.
+        ASSERT_GE(right, 0) << "the date line is drawn";
+        EXPECT_GE(left, s(160));
+        EXPECT_GE(top, s(400));
+        EXPECT_LT(right, size - 1);
+        EXPECT_LT(bottom, size - 1);
+        if (failed || testing::Test::HasFailure())
+            std::printf("face saved as %s\n", test::save_picture(face, "size-" + std::to_string(size)).c_str());
+    }
 }

@@ -94,6 +94,34 @@ TEST(CommandLineTest, AcceptsEveryFormOfTheOptions)
     }
 }
 
+TEST(CommandLineTest, SizeComesFromSizeOrGeometry)
+{
+    const struct {
+        const char* arguments;
+        int size;
+        bool has_geometry;
+        const char* reason;
+    } cases[] = {
+        {"", 0, false, "none: the program decides"},
+        {"--size 120", 120, false, "the smallest face"},
+        {"--size=2400", 2400, false, "the largest face, after '='"},
+        {"-geometry 300x300+10+20", 300, true, "X's size and place"},
+        {"-geometry 300X300-0-0", 300, true, "a capital X, from the bottom-right corner"},
+        {"-geometry 800x800", 800, false, "a size alone gives no place"},
+        {"-geometry =601x601", 601, false, "X's optional '='"},
+        {"--size 300 -geometry 300x300+0+0", 300, true, "two sizes that agree"},
+        {"-geometry 300x300 -geometry +5+5", 300, true, "a later place keeps the size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.arguments + "': " + c.reason);
+        const CommandLine result = ParseCommandLine(split(c.arguments));
+        EXPECT_EQ(result.action, Action::run) << result.error;
+        EXPECT_EQ(result.size, c.size);
+        EXPECT_EQ(result.has_geometry, c.has_geometry);
+    }
+    EXPECT_EQ(ParseCommandLine({"--forget-position"}).action, Action::forget_position);
+}
+
 struct BadCase {
     std::vector<std::string> arguments;
     const char* named;  // what the error line must name
@@ -109,8 +137,20 @@ TEST(CommandLineTest, RefusesBadArgumentsWithOneLineNamingThem)
         {{"--geometry"}, "'--geometry'", "value missing at the end"},
         {{"-display"}, "'-display'", "value missing at the end"},
         {{"--display="}, "'--display'", "empty display name"},
-        {{"-geometry", "600x600+0+0"}, "600x600+0+0", "a size part: the face is 600 x 600"},
-        {{"-geometry", "600x600"}, "600x600", "a size alone"},
+        {{"-geometry", "600x400+0+0"}, "'600x400+0+0'", "the face is square"},
+        {{"-geometry", "400x600"}, "'400x600'", "not square either way round"},
+        {{"-geometry", "119x119"}, "'119x119'", "below the smallest face"},
+        {{"-geometry", "2401x2401+0+0"}, "'2401x2401+0+0'", "above the largest face"},
+        {{"-geometry", "600x600+0"}, "'600x600+0'", "a size with one offset"},
+        {{"-geometry", "600x+0+0"}, "'600x+0+0'", "a width alone"},
+        {{"--size", "119"}, "'119'", "below the smallest face"},
+        {{"--size=2401"}, "'2401'", "above the largest face"},
+        {{"--size", "0x300"}, "'0x300'", "a number, not a geometry"},
+        {{"--size", "-300"}, "'-300'", "no sign"},
+        {{"--size", "99999999999"}, "'99999999999'", "a size that would overflow"},
+        {{"--size"}, "'--size'", "value missing at the end"},
+        {{"--size", "300", "-geometry", "400x400"}, "different sizes", "two sizes that disagree"},
+        {{"--forget-position=yes"}, "'--forget-position'", "a switch given a value"},
         {{"-geometry", "=x600+0+0"}, "=x600+0+0", "a height alone"},
         {{"-geometry", "+10"}, "'+10'", "one offset only"},
         {{"-geometry", "10+20"}, "'10+20'", "an offset without its sign reads as a size"},
@@ -235,8 +275,9 @@ TEST_F(ProgramOnHeadlessTest, HelpVersionAndBadOptionsAnswerWithoutAWindow)
 TEST(UsageTextTest, NamesEveryOptionTheParserAccepts)
 {
     const std::string usage = UsageText();
-    for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "--platform", "-h,",
-                               "--help", "--version"})
+    for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "-h,",
+                               "--help", "--version", "--size", "--forget-position",
+                               "--platform"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     // Each line fits the width of a message box without wrapping.
     std::istringstream lines(usage);

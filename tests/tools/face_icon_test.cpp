@@ -179,3 +179,29 @@ TEST(FaceIconTest, LibpngReadsBackTheDeflatedIcons)
         EXPECT_LT(png.size(), icon.size() * icon.size() * 4 / 2) << size;
     }
 }
+
+// Large icons are the face drawn at their size: every pixel is a stroke's
+// colour or cut away, as on the clock, where a picture scaled down from 600
+// pixels blurs every edge. Small ones are scaled down.
+TEST(FaceIconTest, LargeIconsAreDrawnAtTheirSizeSmallOnesScaledDown)
+{
+    const std::vector<RgbaRow> face = tools::render_face();
+    for (int size : {128, 256}) {
+        SCOPED_TRACE(size);
+        const std::vector<RgbaRow> icon = tools::face_icon(face, size);
+        ASSERT_EQ(icon.size(), static_cast<std::size_t>(size));
+        int partly = 0, opaque = 0;
+        for (const RgbaRow& row : icon)
+            for (std::size_t i = 3; i < row.size(); i += 4) {
+                partly += row[i] != 0 && row[i] != 255;
+                opaque += row[i] == 255;
+            }
+        EXPECT_EQ(partly, 0) << "hard edges";
+        EXPECT_GT(opaque, size * 4) << "the strokes are there";
+        EXPECT_TRUE(icon == tools::render_face(size));
+        EXPECT_FALSE(icon == tools::scale_down(face, size));
+    }
+    for (int size : {16, 32, 48, 64})
+        EXPECT_TRUE(tools::face_icon(face, size) == tools::scale_down(face, size)) << size;
+    EXPECT_EQ(tools::render_face().size(), 600u) << "drawing an icon leaves the clock's own size alone";
+}

@@ -24,6 +24,9 @@
 
 namespace {
 
+// The programs started here never see the user's remembered position.
+const test::PrivateStateFolder g_state_folder;
+
 const char* const kProgram = DIALCLOCK_PROGRAM;
 constexpr int kFace = 600;
 
@@ -323,6 +326,26 @@ TEST_F(WaylandInputTest, ARightDragFromAStrokeMovesTheClockWithThePointerExactly
     pointer("release right");
     EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 100, kY + 85));
     EXPECT_EQ(m_clock->errors(), "");
+}
+
+// The layer surface's margins carry the remembered place: where a drag
+// left the clock, the next start without -geometry puts it.
+TEST_F(WaylandInputTest, TheNextStartPutsTheClockWhereADragLeftIt)
+{
+    pointer("move " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY));
+    pointer("press right");
+    pointer("move " + std::to_string(kStrokeX + 70) + " " + std::to_string(kStrokeY + 40));
+    pointer("release right");
+    ASSERT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 70, kY + 40));
+    kill(m_clock->pid(), SIGTERM);
+    ASSERT_EQ(m_clock->wait(5), 0);
+    EXPECT_EQ(m_clock->errors(), "");
+
+    Clock again(*m_sway, {});
+    EXPECT_TRUE(test::eventually(
+        [&] { return window_origin(wait_for_face(*m_sway)) == std::make_pair(kX + 70, kY + 40); }, 5.0))
+        << test::take_screenshot(*m_sway).save_png("wayland-remembered");
+    EXPECT_EQ(again.errors(), "");
 }
 
 TEST_F(WaylandInputTest, ARightDragFromAHoleMovesNothing)

@@ -147,6 +147,15 @@ protected:
                                     "WINEDLLOVERRIDES=mscoree,mshtml="});
     }
 
+    // Deletes the position the program remembers in the Wine prefix, so
+    // that it starts centred.
+    void forget_position(const std::string& program)
+    {
+        start(program, {"--forget-position"});
+        ASSERT_EQ(test::wait_for_exit(m_wine, kExitSeconds), 0);
+        m_wine = -1;
+    }
+
     // The clock's window once it is on the screen, or 0.
     Window wait_for_clock_window()
     {
@@ -225,6 +234,7 @@ TEST_F(WineWindowTest, ProgramShowsTheClockWithTheFormsIconAndClosesWithStatusZe
 {
     const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
     ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    forget_position(program);
     start(program);
     const Window window = wait_for_clock_window();
     ASSERT_NE(window, 0u) << "no clock window appeared";
@@ -302,6 +312,7 @@ TEST_F(WineWindowTest, GeometryPlacesTheClockAndTheRightButtonMovesIt)
     int event_base, error_base, major, minor;
     ASSERT_TRUE(XTestQueryExtension(m_look, &event_base, &error_base, &major, &minor));
 
+    forget_position(program);
     start(program, {"-geometry", "+10+20"});
     Window window = wait_for_clock_window();
     ASSERT_NE(window, 0u) << "no clock window appeared";
@@ -331,8 +342,18 @@ TEST_F(WineWindowTest, GeometryPlacesTheClockAndTheRightButtonMovesIt)
     XSync(m_look, False);
     pause_ms(500);
     EXPECT_TRUE(eventually_at(m_look, window, left - 100, top - 50, 1));
-
     EXPECT_EQ(close(window), 0);
+
+    // Where the drag ended is where the clock starts next, at the size it
+    // had; a size on the command line wins over that.
+    start(program, {"--size", "300"});
+    window = wait_for_clock_window();
+    ASSERT_NE(window, 0u) << "no clock window appeared";
+    EXPECT_TRUE(eventually_at(m_look, window, left - 100, top - 50, 1));
+    const platform::RECT r = test::screen_rect(m_look, window);
+    EXPECT_EQ((std::vector<int>{r.right - r.left, r.bottom - r.top}), (std::vector<int>{300, 300}));
+    EXPECT_EQ(close(window), 0);
+    forget_position(program);
 }
 
 TEST_F(WineWindowTest, BadOptionShowsOneErrorBoxAndEndsWithStatusTwo)
@@ -340,7 +361,7 @@ TEST_F(WineWindowTest, BadOptionShowsOneErrorBoxAndEndsWithStatusTwo)
     const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
     ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-geometry", "600x600+0+0"}}) {
+         {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-geometry", "600x400+0+0"}}) {
         SCOPED_TRACE(arguments.back());
         start(program, arguments);
         // A GUI program has no console: the error is a box with the

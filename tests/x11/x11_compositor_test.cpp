@@ -24,6 +24,9 @@
 
 namespace {
 
+// The programs started here never see the user's remembered position.
+const test::PrivateStateFolder g_state_folder;
+
 const std::string kProgram = DIALCLOCK_PROGRAM;
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 // The desktop's colour: none of the face's.

@@ -21,6 +21,8 @@
 namespace {
 
 const std::string kProgram = DIALCLOCK_PROGRAM;
+// The programs started here never see the user's remembered position.
+const test::PrivateStateFolder g_state_folder;
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 constexpr int kFace = 600;
@@ -50,6 +52,7 @@ protected:
         const std::string stem = ::testing::TempDir() + "dialclock-placement-" + std::to_string(getpid());
         m_stdout = stem + "-stdout.txt";
         m_stderr = stem + "-stderr.txt";
+        std::remove(g_state_folder.position_file().c_str());
     }
 
     void TearDown() override
@@ -235,6 +238,96 @@ TEST_P(PlacementTest, AboveAndBelowAreStatesOfTheWindow)
     EXPECT_EQ(close_clock(), 0);
 }
 
+TEST_P(PlacementTest, SizeDrawsTheFaceAtThatSize)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int x, y, size;
+    } cases[] = {
+        {{"--size", "300", "-geometry", "+10+20"}, 10, 20, 300},
+        {{"-geometry", "120x120-0-0"}, kScreenWidth - 120, kScreenHeight - 120, 120},
+        {{"--size=700"}, (kScreenWidth - 700) / 2, (kScreenHeight - 700) / 2, 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        start_clock(c.arguments);
+        const Window window = wait_for_clock_window();
+        ASSERT_NE(window, 0u);
+        EXPECT_TRUE(eventually_at(window, c.x, c.y)) << position_of(window);
+        const platform::RECT r = test::screen_rect(m_look, window);
+        EXPECT_EQ(r.right - r.left, c.size);
+        EXPECT_EQ(r.bottom - r.top, c.size);
+        EXPECT_EQ(close_clock(), 0);
+        EXPECT_EQ(read_file(m_stderr), "");
+    }
+}
+
+TEST_P(PlacementTest, TheClockStartsWhereItWasLastMoved)
+{
+    const std::string file = g_state_folder.position_file();
+    start_clock({"-geometry", "300x300+100+50"});
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(eventually_at(window, 100, 50)) << position_of(window);
+    pause_ms(300);
+    EXPECT_EQ(read_file(file), "") << "-geometry alone is not written back";
+
+    // The move ends when the button goes up, whoever did the moving.
+    drag(Button3, 100 + 150, 50 + 150, 100, 50);
+    EXPECT_TRUE(eventually_at(window, 200, 100)) << position_of(window);
+    EXPECT_TRUE(test::eventually([&] { return read_file(file).find("x=200\ny=100\nsize=300\n") != std::string::npos; }))
+        << read_file(file);
+    EXPECT_EQ(close_clock(), 0);
+    EXPECT_EQ(read_file(m_stderr), "");
+
+    start_clock({});
+    const Window again = wait_for_clock_window();
+    ASSERT_NE(again, 0u);
+    EXPECT_TRUE(eventually_at(again, 200, 100)) << position_of(again);
+    EXPECT_EQ(test::screen_rect(m_look, again).right - test::screen_rect(m_look, again).left, 300);
+    EXPECT_EQ(close_clock(), 0);
+
+    start_clock({"--forget-position"});
+    EXPECT_EQ(exit_status(), 0);
+    EXPECT_EQ(read_file(file), "");
+    start_clock({});
+    const Window centred = wait_for_clock_window();
+    ASSERT_NE(centred, 0u);
+    EXPECT_TRUE(eventually_at(centred, (kScreenWidth - kFace) / 2, (kScreenHeight - kFace) / 2))
+        << position_of(centred);
+    EXPECT_EQ(close_clock(), 0);
+    EXPECT_EQ(read_file(m_stderr), "");
+}
+
+TEST_P(PlacementTest, ClockComesBackWhenTheScreenShrinksUnderIt)
+{
+    // A screen of its own, which RandR can shrink: 1280 x 1024 to 640 x 480.
+    XCloseDisplay(m_look);
+    m_server.reset();
+    m_server = std::make_unique<test::XServer>(1280, 1024, GetParam());
+    m_look = XOpenDisplay(m_server->name().c_str());
+    ASSERT_NE(m_look, nullptr);
+    start_clock({"--size", "300"});
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(eventually_at(window, 490, 362)) << position_of(window);
+
+    const std::string display = "DISPLAY=" + m_server->name();
+    for (std::vector<std::string> step : {
+             std::vector<std::string>{XRANDR_PROGRAM, "--newmode", "640x480", "25.175", "640", "656", "752", "800", "480",
+                                      "490", "492", "525"},
+             std::vector<std::string>{XRANDR_PROGRAM, "--addmode", "screen", "640x480"},
+             std::vector<std::string>{XRANDR_PROGRAM, "--output", "screen", "--mode", "640x480", "--fb", "640x480"},
+         }) {
+        SCOPED_TRACE(step[1]);
+        ASSERT_EQ(test::wait_for_exit(test::spawn(step, {display}), 10), 0);
+    }
+    EXPECT_TRUE(eventually_at(window, (640 - 300) / 2, (480 - 300) / 2)) << position_of(window);
+    EXPECT_EQ(close_clock(), 0);
+    EXPECT_EQ(read_file(m_stderr), "");
+    EXPECT_EQ(read_file(g_state_folder.position_file()), "") << "only the user's moves are remembered";
+}
+
 INSTANTIATE_TEST_SUITE_P(X11, PlacementTest,
                          ::testing::Values(test::WindowManager::none, test::WindowManager::openbox), manager_name);
 
@@ -245,7 +338,8 @@ TEST_P(CommandLineProgramTest, BadOptionsEndWithStatusTwoOneLineAndNoWindow)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
-        {"-geometry", "600x600+0+0"},
+        {"-geometry", "600x400+0+0"},
+        {"--size", "100"},
         {"-geometry"},
         {"--above", "--below"},
         {"stray"},

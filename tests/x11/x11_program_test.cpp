@@ -21,6 +21,10 @@
 
 namespace {
 
+// The programs started here never see the user's remembered position.
+const test::PrivateStateFolder g_state_folder;
+
+
 const std::string kProgram = DIALCLOCK_PROGRAM;
 
 std::string read_file(const std::string& path)

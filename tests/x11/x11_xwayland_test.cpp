@@ -20,6 +20,9 @@
 
 namespace {
 
+// The programs started here never see the user's remembered position.
+const test::PrivateStateFolder g_state_folder;
+
 const std::string kProgram = DIALCLOCK_PROGRAM;
 
 // The clock's square in the compositor's output, where Xwayland's root

@@ -122,6 +122,24 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return pid;
 }
 
+PrivateStateFolder::PrivateStateFolder()
+{
+    char pattern[] = "/tmp/dialclock-test-state-XXXXXX";
+    if (!::mkdtemp(pattern))
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    m_path = pattern;
+    ::setenv("XDG_STATE_HOME", m_path.c_str(), 1);
+}
+
+PrivateStateFolder::~PrivateStateFolder()
+{
+    const std::string folder = m_path + "/dialclock";
+    ::unlink((folder + "/position").c_str());
+    ::unlink((folder + "/position.new").c_str());
+    ::rmdir(folder.c_str());
+    ::rmdir(m_path.c_str());
+}
+
 int wait_for_exit(pid_t pid, double seconds)
 {
     int status = 0;

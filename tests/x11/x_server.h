@@ -52,6 +52,22 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 // it is still running (it is then killed), or 128 + signal when it died of one.
 int wait_for_exit(pid_t pid, double seconds);
 
+// A state folder of the test program's own, named by XDG_STATE_HOME for
+// the programs it starts from then on, so that no test reads or writes the
+// user's remembered position. Removed, with what it holds, at the end.
+class PrivateStateFolder {
+public:
+    PrivateStateFolder();
+    ~PrivateStateFolder();
+    PrivateStateFolder(const PrivateStateFolder&) = delete;
+    PrivateStateFolder& operator=(const PrivateStateFolder&) = delete;
+    // Where the clock keeps its remembered position in it.
+    std::string position_file() const { return m_path + "/dialclock/position"; }
+
+private:
+    std::string m_path;
+};
+
 // Waits up to `seconds` for the condition, checking every 10 ms.
 template <class Condition>
 bool eventually(Condition condition, double seconds = 10.0);
