@@ -110,7 +110,14 @@ void ReportCommandLine(CommandLineReport kind, std::string_view text)
 
 void ShowErrorBox(std::string_view title, std::string_view text)
 {
-    active().show_error_box(title, text);
+    // The line is the report when the window system cannot show its own:
+    // the report never throws, since it is what handles a failure.
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
+                 text.data());
+    try {
+        active().show_error_box(title, text);
+    } catch (const std::exception&) {
+    }
 }
 
 HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)

@@ -8,7 +8,6 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -135,14 +134,8 @@ private:
 
 void ShowErrorBox(std::string_view title, std::string_view text)
 {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
-                 text.data());
-    // The line above is the report when the window cannot be made.
-    try {
-        MessageBox box(title, text);
-        run_until([&box] { return box.closed(); });
-    } catch (const std::exception&) {
-    }
+    MessageBox box(title, text);
+    run_until([&box] { return box.closed(); });
 }
 
 }  // namespace platform::wayland

@@ -8,7 +8,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -137,14 +136,8 @@ private:
 
 void ShowErrorBox(std::string_view title, std::string_view text)
 {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
-                 text.data());
-    // The line above is the report when the box cannot be made.
-    try {
-        MessageBox box(title, text);
-        x11::run_until([&box] { return box.closed(); });
-    } catch (const std::exception&) {
-    }
+    MessageBox box(title, text);
+    x11::run_until([&box] { return box.closed(); });
 }
 
 }  // namespace platform::x11
