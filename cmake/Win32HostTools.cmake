@@ -23,10 +23,14 @@ if(DIALCLOCK_WIN32_WINDOW_TESTS)
   if(NOT TARGET PkgConfig::XEXT)
     dialclock_require_package(XEXT xext libxext-dev)
   endif()
+  # The X helpers the tests share also count a client's resources.
+  if(NOT TARGET PkgConfig::XRES)
+    dialclock_require_package(XRES xres libxres-dev)
+  endif()
   add_executable(wine_window_tests tests/win32/wine_window_test.cpp tests/x11/x_server.cpp tests/x11/x_look.cpp)
   target_include_directories(wine_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(wine_window_tests PRIVATE dialclock_icon_image PkgConfig::X11 PkgConfig::XEXT
-    GTest::gtest_main)
+    PkgConfig::XRES GTest::gtest_main)
   target_compile_definitions(wine_window_tests PRIVATE DIALCLOCK_FORM_SOURCE="${FORM_SOURCE}")
   # XTest, to drag the clock with the pointer.
   find_library(XTST_LIBRARY Xtst)

@@ -20,7 +20,7 @@ root=$PWD
 # GoogleTest's sources to build for Windows, locales for Wine to take the
 # user's locale from, an X server with a window manager for the windows, and
 # XTest to drag them.
-WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox libxtst-dev)
+WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox libxtst-dev libxres-dev)
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)
