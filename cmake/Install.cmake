@@ -5,11 +5,8 @@
 # after the default build target has run (it writes the icon).
 include(GNUInstallDirs)
 
-# The icon's pixels come from the form resource through the core's own
-# parser and colour table (dialclock_icon_image), without a backend.
-add_executable(dialclock_icon_export tools/icon_export.cpp)
-target_link_libraries(dialclock_icon_export PRIVATE dialclock_icon_image)
-
+# The form's icon as a PNG, written by dialclock_icon_export
+# (cmake/FaceIcons.cmake).
 set(DIALCLOCK_ICON_PNG ${CMAKE_BINARY_DIR}/dialclock.png)
 add_custom_command(OUTPUT ${DIALCLOCK_ICON_PNG}
   COMMAND dialclock_icon_export ${FORM_SOURCE} ${DIALCLOCK_ICON_PNG}

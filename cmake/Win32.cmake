@@ -40,24 +40,25 @@ target_include_directories(dialclock_win32 PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(dialclock_win32 PUBLIC user32 gdi32)
 
 # ---------------------------------------------------------------------------
-# The program's icon, written by the native exporters.
+# The program's icon, its pictures written by the native exporters and put
+# together by icotool.
 
 set(DIALCLOCK_HOST_TOOLS_DIR "" CACHE PATH
   "A native build configured with -DDIALCLOCK_WIN32_HOST_TOOLS=ON; empty to build one in host-tools")
 if(DIALCLOCK_HOST_TOOLS_DIR)
-  set(DIALCLOCK_ICO_EXPORT ${DIALCLOCK_HOST_TOOLS_DIR}/dialclock_ico_export)
+  set(DIALCLOCK_ICON_EXPORT ${DIALCLOCK_HOST_TOOLS_DIR}/dialclock_icon_export)
   set(DIALCLOCK_FACE_ICON_EXPORT ${DIALCLOCK_HOST_TOOLS_DIR}/dialclock_face_icon_export)
-  foreach(tool ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+  foreach(tool ${DIALCLOCK_ICON_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
     if(NOT EXISTS ${tool})
-      message(FATAL_ERROR "${tool} not found; build the targets dialclock_ico_export and "
+      message(FATAL_ERROR "${tool} not found; build the targets dialclock_icon_export and "
         "dialclock_face_icon_export there first")
     endif()
   endforeach()
-  set(DIALCLOCK_ICO_EXPORT_DEPENDS ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+  set(DIALCLOCK_ICON_EXPORT_DEPENDS ${DIALCLOCK_ICON_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
 else()
   include(ExternalProject)
   set(host_tools_dir ${CMAKE_BINARY_DIR}/host-tools)
-  set(DIALCLOCK_ICO_EXPORT ${host_tools_dir}/dialclock_ico_export)
+  set(DIALCLOCK_ICON_EXPORT ${host_tools_dir}/dialclock_icon_export)
   set(DIALCLOCK_FACE_ICON_EXPORT ${host_tools_dir}/dialclock_face_icon_export)
   # No toolchain file is passed on, so this build uses the machine's own
   # compiler. It is rebuilt every time; when nothing changed that is a
@@ -70,24 +71,36 @@ else()
     # The outer make's job server does not reach this command, so its
     # settings are dropped rather than have the inner make warn about them.
     BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
-                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_ico_export dialclock_face_icon_export
+                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_icon_export dialclock_face_icon_export
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
-  set(DIALCLOCK_ICO_EXPORT_DEPENDS dialclock_host_tools ${DIALCLOCK_ICO_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+    BUILD_BYPRODUCTS ${DIALCLOCK_ICON_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+  set(DIALCLOCK_ICON_EXPORT_DEPENDS dialclock_host_tools ${DIALCLOCK_ICON_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+endif()
+
+find_program(ICOTOOL icotool)
+if(NOT ICOTOOL)
+  message(FATAL_ERROR "icotool not found; install the icoutils package")
 endif()
 
 set(DIALCLOCK_RESOURCE_DIR ${CMAKE_BINARY_DIR}/generated/resources)
 set(DIALCLOCK_ICO ${DIALCLOCK_RESOURCE_DIR}/dialclock.ico)
-# Beside the form's 32 x 32 picture, the icon holds the face drawn at 16, 48
-# and 256 pixels; the largest is kept as a PNG, the others as bitmaps.
+# The form's 32 x 32 picture in sixteen colours (four bits a pixel, a
+# one-bit mask for its transparent pixels), and beside it the face drawn at
+# 16 and 48 pixels as bitmaps of 32 bits a pixel with their alpha, and at
+# 256 pixels kept as the PNG file it is; smallest first.
 set(face_icon_dir ${DIALCLOCK_RESOURCE_DIR}/face-icons)
+set(form_icon_png ${DIALCLOCK_RESOURCE_DIR}/form-icon.png)
 add_custom_command(OUTPUT ${DIALCLOCK_ICO}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DIALCLOCK_RESOURCE_DIR}
   COMMAND ${DIALCLOCK_FACE_ICON_EXPORT} ${face_icon_dir} 16 48 256
-  COMMAND ${DIALCLOCK_ICO_EXPORT} ${FORM_SOURCE} ${DIALCLOCK_ICO}
-    ${face_icon_dir}/dialclock-16.pam ${face_icon_dir}/dialclock-48.pam ${face_icon_dir}/dialclock-256.png
-  DEPENDS ${FORM_SOURCE} ${DIALCLOCK_ICO_EXPORT_DEPENDS}
+  COMMAND ${DIALCLOCK_ICON_EXPORT} ${FORM_SOURCE} ${form_icon_png}
+  COMMAND ${ICOTOOL} --create --output=${DIALCLOCK_ICO}
+    --bit-depth=32 ${face_icon_dir}/dialclock-16.png
+    --bit-depth=4 ${form_icon_png}
+    --bit-depth=32 ${face_icon_dir}/dialclock-48.png
+    --raw=${face_icon_dir}/dialclock-256.png
+  DEPENDS ${FORM_SOURCE} ${DIALCLOCK_ICON_EXPORT_DEPENDS}
   COMMENT "Writing the program's icon to dialclock.ico"
   VERBATIM)
 add_custom_target(dialclock_win32_icon DEPENDS ${DIALCLOCK_ICO})

@@ -1,15 +1,9 @@
 # The native side of the Windows build, in a build for the build machine
-# configured with -DDIALCLOCK_WIN32_HOST_TOOLS=ON: the icon file's writer
-# the cross builds run, and the tests that look at Wine's windows from the X
-# server's side. Included by the top-level CMakeLists. The pictures of the
-# face that the icon file holds come from dialclock_face_icon_export, which
-# every native build has (cmake/FaceIcons.cmake); the cross builds run both.
-
-# The program's .ico file, for the Windows resources: the form's icon, read
-# through the core's own form parser and colour table, in sixteen colours,
-# with the pictures of the face beside it.
-add_executable(dialclock_ico_export tools/ico_export.cpp)
-target_link_libraries(dialclock_ico_export PRIVATE dialclock_icon_image)
+# configured with -DDIALCLOCK_WIN32_HOST_TOOLS=ON: the tests that look at
+# Wine's windows from the X server's side. The pictures the program's icon
+# file holds come from dialclock_icon_export and dialclock_face_icon_export,
+# which every native build has (cmake/FaceIcons.cmake); the cross builds run
+# them and assemble the icon file with icotool (cmake/Win32.cmake).
 
 # Wine's windows as the X server sees them. The test starts its own X
 # server and runs the Windows programs under wine64; it is told where they
@@ -23,7 +17,7 @@ if(DIALCLOCK_WIN32_WINDOW_TESTS)
   if(NOT TARGET PkgConfig::XEXT)
     dialclock_require_package(XEXT xext libxext-dev)
   endif()
-  # The X helpers the tests share also count a client's resources.
+  # The X server's count of a client's resources, which x_look reads.
   if(NOT TARGET PkgConfig::XRES)
     dialclock_require_package(XRES xres libxres-dev)
   endif()

@@ -104,3 +104,8 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
       RESOURCE_LOCK wine)
   endif()
 endif()
+
+# The icon file's entries, listed with icotool on the build machine.
+add_test(NAME WindowsIconEntries
+  COMMAND ${CMAKE_COMMAND} -DICOTOOL=${ICOTOOL} -DICO=${DIALCLOCK_ICO}
+          -P ${CMAKE_SOURCE_DIR}/tests/win32/ico_entries.cmake)

@@ -1,11 +1,12 @@
 # What the project needs from Debian, and a way to get it.
 # Sourced by the other scripts.
 
-# zlib compresses the icons the build draws from the face. The Wayland
+# libpng writes the icons the build draws from the face, and icoutils
+# (icotool) assembles the Windows icon file from them. The Wayland
 # backend links libwayland-client and xkbcommon, and its protocol code is
 # written at build time from wayland-protocols' descriptions.
 BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev zlib1g-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libpng-dev icoutils
   libwayland-dev wayland-protocols libxkbcommon-dev)
 # Without a display, scripts/run.sh shows the clock on a virtual screen
 # (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
@@ -13,8 +14,7 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfon
 RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # The extra fonts let the tests of bold synthesis and of characters the
 # default face lacks run instead of being skipped.
-# libpng and zlib are the independent reader and checksums the PNG
-# writer of the icon is tested against.
+# libpng reads back the icons the tools write.
 # The window tests run their own X server (xvfb) with a window manager
 # (openbox), click through XTest (libxtst-dev) and shrink the screen with
 # xrandr (x11-xserver-utils); a compositing manager
@@ -25,7 +25,7 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # it (grim) and drive it with small clients of their own (libwayland-dev,
 # wayland-protocols, libxkbcommon-dev). The choice of window system is
 # also tested on weston, a compositor without layer-shell.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev zlib1g-dev
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev
   xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston)
 # The fuzz targets and their sanitizers are built with clang, whose

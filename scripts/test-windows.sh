@@ -19,8 +19,9 @@ root=$PWD
 # The cross compilers, Wine and the faces it draws its default text with,
 # GoogleTest's sources to build for Windows, locales for Wine to take the
 # user's locale from, an X server with a window manager for the windows, and
-# XTest to drag them.
-WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox libxtst-dev libxres-dev)
+# XTest to drag them, X-Resource to count what they hold; icoutils assembles the program's icon file (icotool)
+# and finds it in the programs (wrestool).
+WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox libxtst-dev libxres-dev icoutils)
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)
@@ -37,7 +38,7 @@ fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 
 cmake -S . -B build-win32-host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIALCLOCK_WIN32_HOST_TOOLS=ON \
   -DDIALCLOCK_X11=OFF -DDIALCLOCK_TESTS=OFF -DDIALCLOCK_BENCHMARKS=OFF
-cmake --build build-win32-host --parallel "$jobs" --target dialclock_ico_export dialclock_face_icon_export wine_window_tests
+cmake --build build-win32-host --parallel "$jobs" --target dialclock_icon_export dialclock_face_icon_export wine_window_tests
 
 for arch in i686 x86_64; do
   emulator=
@@ -62,6 +63,17 @@ for arch in i686 x86_64; do
     pass "$exe imports only system DLLs: $(echo $dlls)"
   else
     fail "$exe imports DLLs beyond the system's: $(echo $others)"
+  fi
+done
+
+# Each program carries its icon: one icon group resource beside the
+# pictures it names.
+for arch in i686 x86_64; do
+  exe=build-win32-$arch/dialclock.exe
+  if wrestool -l --type=group_icon "$exe" | grep -q "type=group_icon"; then
+    pass "$exe carries its icon"
+  else
+    fail "$exe has no icon resource"
   fi
 done
 

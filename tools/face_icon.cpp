@@ -3,8 +3,6 @@
 #include "app/Main1.h"
 #include "platform/test_hooks.h"
 
-#include <zlib.h>
-
 #include <clocale>
 #include <cstddef>
 #include <string>
@@ -54,24 +52,6 @@ std::uint8_t to_byte(double value)
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> encode_png_deflated(const std::vector<RgbaRow>& rows)
-{
-    const std::vector<std::uint8_t> raw = png_scanlines(rows);
-    const std::size_t width = rows.front().size() / kBytesPerPixel;
-    // Icons only: far below what a chunk or zlib's 32-bit lengths can hold.
-    constexpr std::size_t kMaxDimension = 4096;
-    if (width > kMaxDimension || rows.size() > kMaxDimension)
-        throw IconError("the picture is too large for an icon");
-    uLongf packed_size = ::compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packed_size);
-    const int status = ::compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()),
-                                   Z_BEST_COMPRESSION);
-    if (status != Z_OK)
-        throw IconError(std::string("zlib cannot compress the picture: ") + ::zError(status));
-    packed.resize(packed_size);
-    return png_file(width, rows.size(), packed);
-}
 
 std::vector<RgbaRow> face_rgba_rows(const platform::TBitmap& face)
 {

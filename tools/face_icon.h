@@ -40,10 +40,4 @@ std::vector<RgbaRow> render_face(int size = kBackBufferSize);
 // date line to a smudge, `face` (drawn at 600) scaled down.
 std::vector<RgbaRow> face_icon(const std::vector<RgbaRow>& face, int size);
 
-// A PNG file of the rows, 8-bit RGBA, its pixels compressed with zlib: the
-// theme's large icons and the Windows icon file's 256-pixel picture are
-// mostly transparent and shrink to a fraction. Raises IconError as
-// encode_png does.
-std::vector<std::uint8_t> encode_png_deflated(const std::vector<RgbaRow>& rows);
-
 }  // namespace tools

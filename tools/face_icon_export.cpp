@@ -1,14 +1,13 @@
 // Writes icons drawn from the clock's face, for the desktop's icon theme and
 // for the Windows icon file:
 //   dialclock_face_icon_export OUTPUT_DIR SIZE...
-// For each SIZE it writes OUTPUT_DIR/dialclock-SIZE.png, and the same
-// pixels as OUTPUT_DIR/dialclock-SIZE.pam for the icon file's writer: the
-// large ones drawn at their size, the small ones scaled down. It
+// For each SIZE it writes OUTPUT_DIR/dialclock-SIZE.png, which the theme
+// installs and the Windows build puts in its icon file: the large ones
+// drawn at their size, the small ones scaled down. It
 // runs on the build machine and draws the face through the core and the
 // headless backend, which needs no display.
 #include "tools/face_icon.h"
 #include "tools/file_io.h"
-#include "tools/pam.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +46,8 @@ int main(int argc, char** argv)
         const std::vector<tools::RgbaRow> face = tools::render_face();
         for (const int size : sizes) {
             const std::vector<tools::RgbaRow> icon = tools::face_icon(face, size);
-            const std::string name = "dialclock-" + std::to_string(size);
-            tools::write_file_atomically((directory / (name + ".png")).string(), tools::encode_png_deflated(icon));
-            tools::write_file_atomically((directory / (name + ".pam")).string(), tools::encode_pam(icon));
+            const std::string name = "dialclock-" + std::to_string(size) + ".png";
+            tools::write_file_atomically((directory / name).string(), tools::encode_png(icon));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());

@@ -1,4 +1,5 @@
-// Writes the clock form's icon as a PNG file, for the desktop entry:
+// Writes the clock form's icon as a PNG file, for the desktop entry and the
+// Windows icon file:
 //   dialclock_icon_export FORM_RESOURCE OUTPUT_PNG
 // The icon is read from the form resource the program itself is built from,
 // so the installed picture cannot drift from the one the window shows.
@@ -13,7 +14,7 @@
 
 namespace {
 
-// The size the desktop entry's icon is installed under.
+// The size of the form's icon, the one the window shows.
 constexpr std::size_t kIconSize = platform::kIconSize;
 
 }  // namespace
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
         rows = tools::icon_rgba_rows(tools::read_file(form_path));
         if (rows.size() != kIconSize || rows.front().size() != kIconSize * 4)
             throw tools::IconError("the icon is " + std::to_string(rows.front().size() / 4) + " x " +
-                                   std::to_string(rows.size()) + " pixels; the desktop icon must be " +
+                                   std::to_string(rows.size()) + " pixels; the program's icon must be " +
                                    std::to_string(kIconSize) + " x " + std::to_string(kIconSize));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s: %s\n", program, form_path.c_str(), error.what());

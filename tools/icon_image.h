@@ -1,9 +1,8 @@
-// The form's icon as rows of pixels, and those rows as a PNG file. The rows
-// are kept apart from any one file format because the same picture is
-// written as a PNG for the desktop and as an icon file for Windows.
+// The form's icon as rows of pixels, and rows of pixels as a PNG file: every
+// picture the tools write is a PNG, for the desktop's icons, and for the
+// Windows icon file, which the build assembles from them.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
@@ -28,26 +27,10 @@ class IconError : public std::runtime_error {
 // outside the palette.
 std::vector<RgbaRow> icon_rgba_rows(std::string_view form_text);
 
-// The CRC-32 of PNG chunks and gzip (reflected polynomial 0xEDB88320),
-// continued from a previous result so a chunk's type and data can be fed
-// separately.
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t previous = 0);
-
-// The Adler-32 checksum that ends a zlib stream.
-std::uint32_t adler32(const std::uint8_t* data, std::size_t size);
-
-// A complete PNG file of the rows: 8-bit RGBA, not interlaced, the pixels
-// stored without compression. Raises IconError when there are no rows, the
-// rows differ in length or a row is not a whole number of pixels.
+// A complete PNG file of the rows, 8-bit RGBA, written by libpng (its
+// pixels compressed). Raises IconError when there are no rows, the rows
+// differ in length, a row is not a whole number of pixels or libpng refuses
+// the picture.
 std::vector<std::uint8_t> encode_png(const std::vector<RgbaRow>& rows);
-
-// The two halves of encode_png, for a writer that compresses the pixels
-// itself. png_scanlines gives the rows as a PNG's image data holds them
-// before compression, each led by filter type 0 (none), and raises
-// IconError as encode_png does; png_file wraps a zlib stream of those
-// scanlines, for a picture of width x height pixels, as a complete 8-bit
-// RGBA PNG file.
-std::vector<std::uint8_t> png_scanlines(const std::vector<RgbaRow>& rows);
-std::vector<std::uint8_t> png_file(std::size_t width, std::size_t height, const std::vector<std::uint8_t>& zlib_data);
 
 }  // namespace tools

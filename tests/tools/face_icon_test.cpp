@@ -166,12 +166,12 @@ TEST(FaceIconTest, ScalingRejectsWhatItCannotScale)
     EXPECT_THROW(tools::scale_down({RgbaRow(8), RgbaRow(4)}, 1), tools::IconError);
 }
 
-TEST(FaceIconTest, LibpngReadsBackTheDeflatedIcons)
+TEST(FaceIconTest, LibpngReadsBackTheIcons)
 {
     const std::vector<RgbaRow> face = tools::render_face();
     for (const int size : {16, 48, 256}) {
         const std::vector<RgbaRow> icon = tools::scale_down(face, size);
-        const std::vector<std::uint8_t> png = tools::encode_png_deflated(icon);
+        const std::vector<std::uint8_t> png = tools::encode_png(icon);
         std::string error;
         EXPECT_EQ(test::decode_with_libpng(png, error), icon) << size;
         EXPECT_EQ(error, "");

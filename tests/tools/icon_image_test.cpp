@@ -1,12 +1,11 @@
-// The form icon's pixels, and the PNG writer checked against independent
-// implementations: zlib for the checksums, libpng for the whole file.
+// The form icon's pixels, and the PNG files written of them read back with
+// libpng's reader.
 #include "tools/icon_image.h"
 #include "libpng_reader.h"
 
 #include "classlib/form_resource.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <random>
@@ -57,24 +56,6 @@ TEST(IconImageTest, IconRowsRejectAMissingOrMalformedIcon)
     for (const std::string& form : bad_forms)
         EXPECT_THROW(tools::icon_rgba_rows(form), tools::IconError) << form;
     EXPECT_THROW(tools::icon_rgba_rows("object Main TMain\nend\n"), platform::EFormResourceError);
-}
-
-TEST(IconImageTest, ChecksumsAgreeWithZlib)
-{
-    // The lengths straddle the point where Adler-32's sums must be reduced;
-    // bytes of 0xFF are the ones that overflow first if they are not.
-    for (const std::size_t size : {0u, 1u, 5551u, 5552u, 5553u, 100000u}) {
-        for (const std::vector<std::uint8_t>& data :
-             {random_bytes(size, static_cast<std::uint32_t>(size)), std::vector<std::uint8_t>(size, 0xFF)}) {
-            const auto length = static_cast<uInt>(data.size());
-            EXPECT_EQ(tools::crc32(data.data(), data.size()), ::crc32(0, data.data(), length)) << size;
-            EXPECT_EQ(tools::adler32(data.data(), data.size()), ::adler32(1, data.data(), length)) << size;
-        }
-    }
-    // A CRC continued over a second part equals the CRC of both parts at once.
-    const std::vector<std::uint8_t> data = random_bytes(1000, 7);
-    EXPECT_EQ(tools::crc32(data.data() + 300, 700, tools::crc32(data.data(), 300)),
-              tools::crc32(data.data(), data.size()));
 }
 
 TEST(IconImageTest, LibpngReadsBackTheSamePixels)

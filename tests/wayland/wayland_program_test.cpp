@@ -421,9 +421,11 @@ TEST(WaylandClock, AboveAndBelowAnOrdinaryWindowAndInNoWindowList)
             << std::hex << "the centre shows " << centre;
         if (!c.over) {
             // Beside the window the clock still shows: the mark at three
-            // o'clock.
-            const test::Screenshot shot = test::take_screenshot(sway);
-            EXPECT_TRUE(is_face_colour(shot.pixel(900, 400))) << shot.save_png("wayland-below");
+            // o'clock. The window covers the centre whether the clock has
+            // come up yet or not, so this waits for the clock.
+            EXPECT_TRUE(test::eventually(
+                [&] { return is_face_colour(test::take_screenshot(sway).pixel(900, 400)); }, 5.0))
+                << test::take_screenshot(sway).save_png("wayland-below");
         }
         const test::ClientRun list = test::run_client({test::wayland_client("wl_toplevel_list")}, sway.client_env());
         EXPECT_EQ(list.status, 0);
