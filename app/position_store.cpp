@@ -1,6 +1,6 @@
 #include "app/position_store.h"
 
-#include "app/Main1.h"
+#include "app/face_size.h"
 
 #include <cctype>
 

@@ -4,7 +4,7 @@
 
 #include "tools/icon_image.h"
 
-#include "app/Main1.h"
+#include "app/face_size.h"
 #include "classlib/graphics.h"
 #include "platform/platform.h"
 

@@ -2,7 +2,7 @@
 // text it takes holds a face the program can draw, reads back the same once
 // written again, and lies on a monitor exactly when its rectangle does; a
 // text it refuses is no placement at all, whatever it holds.
-#include "app/Main1.h"
+#include "app/face_size.h"
 #include "app/position_store.h"
 
 #include <cstdlib>
