@@ -36,6 +36,8 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
                      static_cast<ColorRef>(Brush.Color));
         } catch (const Exception&) {
             throw;
+        } catch (const PlatformError& e) {
+            throw Exception(e);
         } catch (const std::exception& e) {
             throw Exception(e.what());
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/platform_error.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -11,9 +12,11 @@
 namespace platform {
 
 // The base of every exception the program raises; it carries a message.
+// One the platform layer raised is carried with its message unchanged.
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const PlatformError& error) : std::runtime_error(error.what()) {}
     std::string Message() const { return what(); }
 };
 

@@ -276,7 +276,7 @@ void SelectDisplay(std::string_view name);
 // one window system fails to start when given another's name.
 void SelectWindowSystem(std::string_view name);
 // Called once at start: adopts the user's locale and readies the system.
-// Throws Exception when the system cannot be used (no display, say).
+// Throws PlatformError when the system cannot be used (no display, say).
 void InitializePlatform();
 // The executable's file name without directory or extension.
 std::string DefaultApplicationTitle();

@@ -1,8 +1,8 @@
 // platform.h's window-system calls on Linux: each forwards to the window
 // system the program picked when it started. What every Linux window system
 // does alike (the command line's reports) is done here once.
-#include "classlib/sysutils.h"
 #include "platform/linux/window_system.h"
+#include "platform/platform_error.h"
 #include "platform/wayland/wayland_window_system.h"
 #include "platform/x11/x11_window_system.h"
 
@@ -47,14 +47,14 @@ const linux_desktop::WindowSystem& choose()
     const bool x_display = set("DISPLAY");
     if (!set("WAYLAND_DISPLAY") && !set("WAYLAND_SOCKET")) {
         if (!x_display)
-            throw Exception("no display: neither WAYLAND_DISPLAY nor DISPLAY is set");
+            throw PlatformError("no display: neither WAYLAND_DISPLAY nor DISPLAY is set");
         return x11::window_system();
     }
     try {
         if (wayland::probe() == wayland::Offer::layer_shell || !x_display)
             return wayland::window_system();
         wayland::abandon();
-    } catch (const Exception&) {
+    } catch (const PlatformError&) {
         // A compositor that cannot be used leaves the X display.
         if (!x_display)
             throw;
@@ -69,7 +69,7 @@ const linux_desktop::WindowSystem& forced()
         return x11::window_system();
     if (name == "wayland")
         return wayland::window_system();
-    throw Exception("unknown window system \"" + name + "\"; this program speaks wayland and x11");
+    throw PlatformError("unknown window system \"" + name + "\"; this program speaks wayland and x11");
 }
 
 // The window system in use; only InitializePlatform picks one, and nothing
@@ -77,7 +77,7 @@ const linux_desktop::WindowSystem& forced()
 const linux_desktop::WindowSystem& active()
 {
     if (!g_active)
-        throw Exception("No window system has been started");
+        throw PlatformError("No window system has been started");
     return *g_active;
 }
 

@@ -17,7 +17,7 @@ struct WindowSystem {
     std::string_view name;
 
     void (*select_display)(std::string_view name);
-    // Connects and readies the system; throws Exception when it cannot.
+    // Connects and readies the system; throws PlatformError when it cannot.
     void (*initialize)();
     // The error report as a window; throws when the window cannot be made.
     void (*show_error_box)(std::string_view title, std::string_view text);

@@ -1,5 +1,5 @@
 // The connection to the Wayland compositor and the globals it offers.
-#include "classlib/sysutils.h"
+#include "platform/platform_error.h"
 #include "platform/posix/posix.h"
 #include "platform/wayland/wayland_internal.h"
 
@@ -187,7 +187,7 @@ void connect()
     const char* socket_name = std::getenv("WAYLAND_DISPLAY");
     const char* socket_fd = std::getenv("WAYLAND_SOCKET");
     if ((!socket_name || !*socket_name) && (!socket_fd || !*socket_fd))
-        throw Exception("no Wayland compositor: WAYLAND_DISPLAY is not set");
+        throw PlatformError("no Wayland compositor: WAYLAND_DISPLAY is not set");
     g_connection_failed = false;
     wl_log_set_handler_client(on_library_message);
     g_library_message.clear();
@@ -196,7 +196,7 @@ void connect()
     if (!c.display) {
         const std::string why = g_library_message.empty() ? std::strerror(errno) : g_library_message;
         const std::string name = socket_fd && *socket_fd ? "WAYLAND_SOCKET" : std::string("\"") + socket_name + "\"";
-        throw Exception("cannot connect to the Wayland compositor " + name + ": " + why);
+        throw PlatformError("cannot connect to the Wayland compositor " + name + ": " + why);
     }
     c.registry.reset(wl_display_get_registry(c.display.get()));
     wl_registry_add_listener(c.registry.get(), &kRegistryListener, nullptr);
@@ -204,14 +204,14 @@ void connect()
     // (the outputs' modes, the shared memory's formats, the seat's devices).
     if (!roundtrip(kStartTimeoutMs) || !roundtrip(kStartTimeoutMs)) {
         disconnect();
-        throw Exception("the Wayland compositor does not answer");
+        throw PlatformError("the Wayland compositor does not answer");
     }
     const char* missing = !c.compositor ? "wl_compositor" : !c.shm ? "wl_shm" : !c.has_argb ? "ARGB8888 buffers"
                         : !c.wm_base && !c.layer_shell ? "xdg_wm_base or zwlr_layer_shell_v1"
                                                        : nullptr;
     if (missing) {
         disconnect();
-        throw Exception(std::string("the Wayland compositor offers no ") + missing);
+        throw PlatformError(std::string("the Wayland compositor offers no ") + missing);
     }
 }
 

@@ -114,7 +114,7 @@ struct Connection {
 };
 
 // Connects to the compositor $WAYLAND_DISPLAY (or $WAYLAND_SOCKET) names and
-// reads its globals; throws Exception naming what is missing. Does nothing
+// reads its globals; throws PlatformError naming what is missing. Does nothing
 // when connected already.
 void connect();
 // Drops the connection and everything made on it.

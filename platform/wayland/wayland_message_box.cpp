@@ -1,7 +1,7 @@
 // The error report on Wayland: a small window of our own with an error icon,
 // the message and an OK button, drawn with the software canvas. Its loop
 // runs the program's timers, so the clock keeps ticking behind it.
-#include "classlib/sysutils.h"
+#include "platform/platform_error.h"
 #include "platform/software/software_report.h"
 #include "platform/wayland/wayland_internal.h"
 
@@ -22,7 +22,7 @@ public:
     {
         Connection& c = connection();
         if (!m_report.picture() || (!c.wm_base && !c.layer_shell) || !m_surface.create(m_width, m_height))
-            throw Exception("the error report cannot be shown");
+            throw PlatformError("the error report cannot be shown");
         m_surface.paint(0, 0, *m_report.picture(), ShmSurface::White::opaque);
         add_surface_target(m_surface.surface(), *this);
 

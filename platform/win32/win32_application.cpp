@@ -50,10 +50,10 @@ void InitializePlatform()
     // The Windows program speaks to Windows alone; the window systems of
     // Linux are not in it.
     if (!forced_window_system().empty())
-        throw Exception("the " + forced_window_system() + " window system is not part of this program");
+        throw PlatformError("the " + forced_window_system() + " window system is not part of this program");
     if (!win32::ensure_window_class())
-        throw Exception("Cannot register the window class (system error " + std::to_string(::GetLastError()) +
-                        ")");
+        throw PlatformError("Cannot register the window class (system error " +
+                            std::to_string(::GetLastError()) + ")");
 }
 
 std::string DefaultApplicationTitle()

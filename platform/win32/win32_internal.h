@@ -15,7 +15,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "classlib/sysutils.h"
+#include "platform/platform_error.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -58,12 +58,12 @@ Font make_font(const FontSpec& request)
                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
                                     DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
     if (!font.handle)
-        throw Exception("Cannot create the font " + win32::to_utf8(face));
+        throw PlatformError("Cannot create the font " + win32::to_utf8(face));
     TEXTMETRICW metrics{};
     ::HDC dc = measuring_dc();
     const win32::ScopedSelection selected(dc, font.handle.get());
     if (!dc || !selected || !::GetTextMetricsW(dc, &metrics))
-        throw Exception("Cannot read the metrics of the font " + win32::to_utf8(face));
+        throw PlatformError("Cannot read the metrics of the font " + win32::to_utf8(face));
     font.height = metrics.tmHeight;
     return font;
 }

@@ -5,7 +5,7 @@
 // pixel through the colormap, so each colour is allocated there once, or,
 // when the colormap is full, the nearest colour it already holds is used.
 // The clock draws in a handful of colours, so the table stays small.
-#include "classlib/sysutils.h"
+#include "platform/platform_error.h"
 #include "platform/x11/x11_internal.h"
 
 #include <limits>
@@ -70,7 +70,7 @@ void check_colours()
 {
     const Visual* v = connection().visual;
     if (v->c_class != TrueColor && v->map_entries <= 0)
-        throw Exception("the screen's visual has no colormap the clock can draw with");
+        throw PlatformError("the screen's visual has no colormap the clock can draw with");
 }
 
 unsigned long pixel_of(ColorRef colour)

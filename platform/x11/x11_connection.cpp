@@ -1,6 +1,6 @@
 // The connection to the X server and what is known of the server.
+#include "platform/platform_error.h"
 #include "platform/posix/posix.h"
-#include "classlib/sysutils.h"
 #include "platform/x11/x11_internal.h"
 
 #include <X11/Xatom.h>
@@ -70,7 +70,7 @@ void open_connection()
     ::Display* display = XOpenDisplay(g_display_name.empty() ? nullptr : g_display_name.c_str());
     if (!display) {
         const char* name = g_display_name.empty() ? std::getenv("DISPLAY") : g_display_name.c_str();
-        throw Exception(name && *name ? "cannot open display \"" + std::string(name) + "\""
+        throw PlatformError(name && *name ? "cannot open display \"" + std::string(name) + "\""
                                       : std::string("no display: DISPLAY is not set"));
     }
     XSetErrorHandler(on_error);

@@ -58,7 +58,7 @@ struct Connection {
 };
 
 // Opens the connection to the display SelectDisplay named, else to the one
-// $DISPLAY names; throws Exception when it cannot.
+// $DISPLAY names; throws PlatformError when it cannot.
 void open_connection();
 // The open connection.
 Connection& connection();
@@ -155,7 +155,7 @@ private:
 // cell there is when the colormap is full).
 unsigned long pixel_of(ColorRef colour);
 bool is_true_colour();
-// Throws Exception when the screen offers no colours to draw with.
+// Throws PlatformError when the screen offers no colours to draw with.
 void check_colours();
 
 // A picture in the server's pixel format, which paints are copied from. It
