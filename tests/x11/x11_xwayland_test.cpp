@@ -68,9 +68,10 @@ TEST(ClockUnderXwayland, ShowsTheFaceAloneOnTheCompositorsGround)
         fault = test::face_alone_fault(square, test::SwayServer::ground);
         return fault.empty();
     })) << fault << "saved as " << test::save_capture(square, "xwayland-never");
+    // Ten looks at the least, however long a loaded machine takes for each.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(11);
     int looks = 0;
-    while (fault.empty() && std::chrono::steady_clock::now() < end) {
+    while (fault.empty() && (std::chrono::steady_clock::now() < end || looks < 10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         square = clock_square(sway, r);
         fault = test::face_alone_fault(square, test::SwayServer::ground);
