@@ -18,6 +18,8 @@ constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
 // The face size the next TForm1 made takes; see SetFaceSizeOfNewForms.
 int g_face_size_of_new_forms = kBackBufferSize;
+// The look the next TForm1 made takes; see SetLookOfNewForms.
+FaceLook g_look_of_new_forms;
 
 // Rounds to the nearest integer, a value exactly halfway to the even one.
 int Round(long double value)
@@ -41,12 +43,17 @@ HandAngles AnglesOfHands(int hour, int minute, int second, int millisecond)
     return HandAngles{30 * hour + minute / 2, (60 * minute + second) / 10, (6 * (1000 * second + millisecond)) / 1000};
 }
 
-TForm1::TForm1() : FScale(g_face_size_of_new_forms) {}
+TForm1::TForm1() : FScale(g_face_size_of_new_forms), FLook(g_look_of_new_forms) {}
 TForm1::~TForm1() = default;
 
 void TForm1::SetFaceSizeOfNewForms(int pixels)
 {
     g_face_size_of_new_forms = pixels;
+}
+
+void TForm1::SetLookOfNewForms(FaceLook look)
+{
+    g_look_of_new_forms = look;
 }
 
 std::string_view TForm1::FormResource() const
@@ -148,6 +155,11 @@ void TForm1::DrawFace()
     // The clock is read once, so the date line and the hands always agree,
     // even across midnight.
     const TDateTime now = platform::Now();
+    // The desktop is asked only when the theme follows it; the answer is
+    // the one last heard, so asking every tick costs next to nothing.
+    FShown = ThemeToShow(FLook.theme, FLook.theme == FaceTheme::automatic ? DesktopColorScheme()
+                                                                          : ColorScheme::no_preference);
+    const FacePalette& colours = PaletteOf(FShown);
     TCanvas& canvas = FBackBuffer->Canvas();
     // Every length below is the 600-pixel design's, scaled here and only
     // here; the angles are the same at every size.
@@ -159,7 +171,7 @@ void TForm1::DrawFace()
     canvas.FillRect(TRect{0, 0, s.size(), s.size()});
 
     // Minute ticks; twelve o'clock has its own double mark.
-    canvas.Pen.Color = clAqua;
+    canvas.Pen.Color = colours.minute_ticks;
     canvas.Pen.Width = s.at_least_one(3);
     for (int i = 1; i <= 59; ++i) {
         const TPoint from = dial(283, 6 * i), to = dial(293, 6 * i);
@@ -168,7 +180,7 @@ void TForm1::DrawFace()
     }
 
     // Hour marks, heavier at three, six and nine.
-    canvas.Pen.Color = clGreen;
+    canvas.Pen.Color = colours.hour_marks;
     for (int i = 1; i <= 11; ++i) {
         canvas.Pen.Width = s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7);
         const TPoint from = dial(230, 30 * i), to = dial(293, 30 * i);
@@ -178,13 +190,13 @@ void TForm1::DrawFace()
 
     // The date line; its white background stays see-through.
     canvas.Font.Size = s.at_least_one(20);
-    canvas.Font.Color = clFuchsia;
+    canvas.Font.Color = colours.date;
     canvas.Font.Style = fsBold;
     FormatDateTimeTo(FDateText, "yyyy/mm/dd dddd", now);
     canvas.TextOut(s(160), s(400), FDateText);
 
     // Twelve o'clock: two strokes, one degree either side.
-    canvas.Pen.Color = clGreen;
+    canvas.Pen.Color = colours.hour_marks;
     canvas.Pen.Width = s.at_least_one(7);
     for (int angle : {1, 359}) {
         const TPoint from = dial(230, angle), to = dial(293, angle);
@@ -202,9 +214,9 @@ void TForm1::DrawFace()
         int radius;
         int angle;
     } hands[] = {
-        {clNavy, 12, 180, angles.hour},
-        {clNavy, 6, 265, angles.minute},
-        {clBlue, 3, 285, angles.second},
+        {colours.hands, 12, 180, angles.hour},
+        {colours.hands, 6, 265, angles.minute},
+        {colours.second_hand, 3, 285, angles.second},
     };
     for (const auto& hand : hands) {
         canvas.Pen.Color = hand.color;
@@ -213,6 +225,10 @@ void TForm1::DrawFace()
         const TPoint tip = dial(hand.radius, hand.angle);
         canvas.LineTo(tip.x, tip.y);
     }
+
+    // The rim, one design pixel wide, is drawn last around everything above.
+    if (FLook.rim == FaceRim::outline)
+        FOutliner.Apply(*FBackBuffer, kTransparentColor, s.at_least_one(1));
 }
 
 void TForm1::CMShowingChanged(TMessage& message)

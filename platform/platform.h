@@ -296,6 +296,18 @@ enum class CommandLineReport { information, error };
 void ReportCommandLine(CommandLineReport kind, std::string_view text);
 
 // ---------------------------------------------------------------------------
+// The desktop's preferences.
+
+// The colour scheme the user has asked the desktop for.
+enum class ColorScheme { no_preference, light, dark };
+// The desktop's colour scheme as last heard, `no_preference` where none can
+// be read. Never waits on the desktop except at the first call, which waits
+// a fraction of a second for the first answer; a change is heard by the
+// call after it arrives (on Linux from the desktop portal's setting, on
+// Windows from the registry when the system announces a new colour set).
+ColorScheme DesktopColorScheme();
+
+// ---------------------------------------------------------------------------
 // Files of the program's own state.
 
 // The path of the file `name` in the program's state folder:

@@ -4,10 +4,12 @@
 # libpng writes the icons the build draws from the face, and icoutils
 # (icotool) assembles the Windows icon file from them. The Wayland
 # backend links libwayland-client and xkbcommon, and its protocol code is
-# written at build time from wayland-protocols' descriptions.
+# written at build time from wayland-protocols' descriptions. The desktop's
+# light or dark preference is read from the session bus with sd-bus
+# (libsystemd-dev).
 BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libpng-dev icoutils
-  libwayland-dev wayland-protocols libxkbcommon-dev)
+  libwayland-dev wayland-protocols libxkbcommon-dev libsystemd-dev)
 # Without a display, scripts/run.sh shows the clock on a virtual screen
 # (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
 # of it (imagemagick).
