@@ -218,7 +218,19 @@ void TForm1::DrawFace()
         {colours.hands, 6, 265, angles.minute},
         {colours.second_hand, 3, 285, angles.second},
     };
+    // With a rim, each hand is first drawn wider in its rim colour, over
+    // whatever lies under it (another hand, a mark, the date), so that a
+    // hand crossing another stands out from it too.
+    const bool outlined = FLook.rim == FaceRim::outline;
+    const int rim = s.at_least_one(1);
     for (const auto& hand : hands) {
+        if (outlined) {
+            canvas.Pen.Color = RimColourFor(hand.color);
+            canvas.Pen.Width = s.at_least_one(hand.width) + 2 * rim;
+            canvas.MoveTo(centre.x, centre.y);
+            const TPoint tip = dial(hand.radius, hand.angle);
+            canvas.LineTo(tip.x, tip.y);
+        }
         canvas.Pen.Color = hand.color;
         canvas.Pen.Width = s.at_least_one(hand.width);
         canvas.MoveTo(centre.x, centre.y);
@@ -226,9 +238,10 @@ void TForm1::DrawFace()
         canvas.LineTo(tip.x, tip.y);
     }
 
-    // The rim, one design pixel wide, is drawn last around everything above.
-    if (FLook.rim == FaceRim::outline)
-        FOutliner.Apply(*FBackBuffer, kTransparentColor, s.at_least_one(1));
+    // Then the rim, one design pixel wide, on the ground around every
+    // stroke and glyph.
+    if (outlined)
+        FOutliner.Apply(*FBackBuffer, kTransparentColor, rim);
 }
 
 void TForm1::CMShowingChanged(TMessage& message)

@@ -16,15 +16,16 @@ constexpr TColor Rgb(int red, int green, int blue)
 
 // The face's own five colours.
 constexpr FacePalette kClassic{clAqua, clGreen, clFuchsia, clNavy, clBlue};
-// For light desktops: every part at least 4.5:1 against a light grey
-// (#F0F0F0) ground, and more against white.
+// For light desktops: every part at least 3.5:1 against a light grey
+// (#F0F0F0) ground, and more against white. The second hand, of a middle
+// lightness, also stands out 3.5:1 from the hands it passes over.
 constexpr FacePalette kLight{Rgb(0x1F, 0x6E, 0x8C), Rgb(0x1E, 0x7A, 0x1E), Rgb(0xA3, 0x13, 0x7A),
-                             Rgb(0x1A, 0x2A, 0x6C), Rgb(0xC4, 0x26, 0x1D)};
-// For dark desktops: light strokes, every part at least 7:1 against a
-// dark slate (#202830) ground. The hands are a light grey, not white,
-// which would be cut out.
+                             Rgb(0x10, 0x1A, 0x4A), Rgb(0xD3, 0x54, 0x00)};
+// For dark desktops: light strokes, every part at least 3.5:1 against a
+// dark slate (#202830) ground and the second hand against the hands as
+// above. The hands are a light grey, not white, which would be cut out.
 constexpr FacePalette kDark{Rgb(0x7F, 0xD8, 0xF0), Rgb(0x8E, 0xE0, 0x8E), Rgb(0xF5, 0x9A, 0xD9),
-                            Rgb(0xEC, 0xEC, 0xEC), Rgb(0xFF, 0xB3, 0x47)};
+                            Rgb(0xF5, 0xF5, 0xF5), Rgb(0xE6, 0x4A, 0x19)};
 
 double Linear(int channel)
 {
@@ -121,6 +122,10 @@ void FaceOutliner::Apply(TBitmap& picture, TColor ground, int width)
             int end = x + 1;
             while (end < w && colour_at(row + 3 * end) == colour)
                 ++end;
+            if (colour == kDarkRim || colour == kLightRim) {
+                x = end;
+                continue;
+            }
             if (colour != last_colour) {
                 last_colour = colour;
                 last_rim = RimColourFor(colour);

@@ -59,6 +59,7 @@ double ContrastRatio(platform::TColor a, platform::TColor b);
 // another colour takes that pixel's rim colour (RimColourFor). Pixels the
 // rim itself paints make no rim. The memory it works in is kept from one
 // call to the next, so that a face of the same size allocates nothing.
+// Pixels already of a rim colour (a rim drawn with a stroke) make none.
 class FaceOutliner {
 public:
     void Apply(platform::TBitmap& picture, platform::TColor ground, int width);

@@ -174,6 +174,7 @@ TEST(FaceOutline, RingsEveryStrokeWithTheRimOfOppositeLightness)
     for (FaceTheme theme : {FaceTheme::classic, FaceTheme::light, FaceTheme::dark}) {
         for (int size : {600, 1200}) {
             SCOPED_TRACE(testing::Message() << name_of(theme) << " at " << size);
+            clock.set(kTime);
             TForm1::SetFaceSizeOfNewForms(size);
             LookOfNewForms look({theme, FaceRim::outline});
             FormPtr<TForm1> form = NewForm<TForm1>();
@@ -198,9 +199,13 @@ TEST(FaceOutline, RingsEveryStrokeWithTheRimOfOppositeLightness)
                         continue;
                     }
                     ++rim_pixels;
+                    // A hand's rim is a wider line drawn under the hand; where
+                    // the hands meet at the hub, a later hand's rim may cover
+                    // a rim pixel's nearest hand pixel, so one pixel more is
+                    // allowed there.
                     bool beside_its_stroke = false;
-                    for (int dy = -rim; dy <= rim; ++dy)
-                        for (int dx = -rim; dx <= rim; ++dx)
+                    for (int dy = -rim - 1; dy <= rim + 1; ++dy)
+                        for (int dx = -rim - 1; dx <= rim + 1; ++dx)
                             beside_its_stroke |=
                                 is_stroke(x + dx, y + dy) && RimColourFor(test::pixel(face, x + dx, y + dy)) == colour;
                     stray += !beside_its_stroke;
@@ -211,12 +216,8 @@ TEST(FaceOutline, RingsEveryStrokeWithTheRimOfOppositeLightness)
             EXPECT_EQ(stray, 0) << "rim pixels away from any stroke of their rim colour";
             std::set<TColor> expected = strokes;
             expected.insert(clWhite);
-            // Light strokes get the dark rim, dark ones the light rim;
-            // the classic face has both kinds.
-            if (theme != FaceTheme::light)
-                expected.insert(kDarkRim);
-            if (theme != FaceTheme::dark)
-                expected.insert(kLightRim);
+            for (TColor stroke : strokes)
+                expected.insert(RimColourFor(stroke));
             EXPECT_EQ(colours_in(face), expected);
 
             TRegion region;
@@ -224,6 +225,29 @@ TEST(FaceOutline, RingsEveryStrokeWithTheRimOfOppositeLightness)
             EXPECT_EQ(test::region_pixels(region.Handle(), size, size), test::opaque_pixels(face, clWhite))
                 << "the rim is part of the outline";
             save_on_failure(face, std::string("outline-") + name_of(theme) + "-" + std::to_string(size));
+
+            // The second hand lying along the minute hand keeps its rim
+            // there too: it used to touch the hand under it, and a blue
+            // hand on a navy one is lost.
+            clock.set(test::at(2026, 12, 15, 22, 13, 13, 200));
+            form->DrawFace();
+            const FacePalette& colours = PaletteOf(theme);
+            int touching = 0, second_hand = 0;
+            for (int y = 1; y + 1 < size; ++y)
+                for (int x = 1; x + 1 < size; ++x) {
+                    if (test::pixel(face, x, y) != colours.second_hand)
+                        continue;
+                    ++second_hand;
+                    // Across and down; a diagonal corner may touch, which
+                    // the rim beside it outweighs.
+                    touching += test::pixel(face, x - 1, y) == colours.hands;
+                    touching += test::pixel(face, x + 1, y) == colours.hands;
+                    touching += test::pixel(face, x, y - 1) == colours.hands;
+                    touching += test::pixel(face, x, y + 1) == colours.hands;
+                }
+            EXPECT_GT(second_hand, 0);
+            EXPECT_EQ(touching, 0) << "second-hand pixels beside the minute hand";
+            save_on_failure(face, std::string("outline-crossing-") + name_of(theme) + "-" + std::to_string(size));
         }
     }
 }
