@@ -124,7 +124,12 @@ private:
     void close()
     {
         m_changes = sd_bus_slot_unref(m_changes);
-        m_bus = sd_bus_flush_close_unref(m_bus);
+        // Closed without flushing: a flush waits for the bus to finish
+        // greeting us, which a bus that answers nothing never does.
+        if (m_bus) {
+            sd_bus_close(m_bus);
+            m_bus = sd_bus_unref(m_bus);
+        }
         m_asking = false;
     }
 

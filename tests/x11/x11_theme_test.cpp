@@ -9,8 +9,10 @@
 #include "x11/x_look.h"
 #include "x11/x_server.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -156,4 +158,186 @@ TEST_F(ThemeTest, ABadThemeNameIsOneLineAndStatusTwoWithoutAWindow)
     EXPECT_NE(message.find("'sepia'"), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
     EXPECT_EQ(test::find_window(s_look, "Form1"), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The automatic theme against a real desktop portal (xdg-desktop-portal with
+// its GTK backend, which serves GNOME's color-scheme setting) on a private
+// session bus. The bus activates nothing, so that "no portal" means none.
+
+namespace {
+
+constexpr const char* kPortal = "/usr/libexec/xdg-desktop-portal";
+constexpr const char* kPortalGtk = "/usr/libexec/xdg-desktop-portal-gtk";
+
+bool executable(const std::string& path)
+{
+    return access(path.c_str(), X_OK) == 0;
+}
+
+bool on_path(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a command to its end; its exit status.
+int run(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    return test::wait_for_exit(test::spawn(argv, env, test::Output::discard), 20);
+}
+
+// Which theme the face on the screen is drawn in, told by its hands'
+// colour: "classic", "light", "dark", or "" for none of them.
+std::string theme_shown(const test::Capture& square)
+{
+    const struct {
+        const char* name;
+        uint32_t hands;
+    } themes[] = {{"classic", 0x000080}, {"light", 0x101A4A}, {"dark", 0xF5F5F5}};
+    for (const auto& theme : themes)
+        if (std::count(square.rgb.begin(), square.rgb.end(), theme.hands) > 500)
+            return theme.name;
+    return "";
+}
+
+class PortalTest : public ThemeTest {
+protected:
+    void SetUp() override
+    {
+        ThemeTest::SetUp();
+        for (const char* program : {kPortal, kPortalGtk})
+            if (!executable(program))
+                GTEST_SKIP() << program << " is missing; install xdg-desktop-portal and xdg-desktop-portal-gtk";
+        for (const char* program : {"dbus-daemon", "gsettings", "gdbus"})
+            if (!on_path(program))
+                GTEST_SKIP() << program << " is missing; install dbus-daemon and libglib2.0-bin";
+        char dir_template[] = "/tmp/dialclock-portal.XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        m_dir = dir_template;
+        const std::string config = m_dir + "/session.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                                 "<auth>EXTERNAL</auth><policy context=\"default\">"
+                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                 "<allow own=\"*\"/></policy></busconfig>\n";
+        const std::string address_file = m_dir + "/address";
+        m_bus = test::spawn({"sh", "-c", "exec dbus-daemon --config-file=\"$0\" --nofork --print-address >\"$1\"",
+                             config, address_file},
+                            {}, test::Output::discard);
+        ASSERT_TRUE(test::eventually([&] { return read_file(address_file).find('\n') != std::string::npos; }))
+            << "the session bus started";
+        const std::string address = read_file(address_file);
+        m_env = {"DBUS_SESSION_BUS_ADDRESS=" + address.substr(0, address.find('\n')),
+                 "DISPLAY=" + s_server->name(),
+                 "XDG_CURRENT_DESKTOP=GNOME",
+                 "GSETTINGS_BACKEND=keyfile",
+                 "XDG_CONFIG_HOME=" + m_dir + "/config",
+                 "XDG_RUNTIME_DIR=" + m_dir};
+        paint_desktop(s_look, 0x808080);
+    }
+
+    void TearDown() override
+    {
+        ThemeTest::TearDown();
+        for (pid_t* pid : {&m_portal, &m_portal_gtk, &m_bus})
+            if (*pid > 0) {
+                kill(*pid, SIGTERM);
+                test::wait_for_exit(*pid, 5);
+                *pid = -1;
+            }
+        if (!m_dir.empty())
+            std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+
+    void set_color_scheme(const char* value)
+    {
+        ASSERT_EQ(run({"gsettings", "set", "org.gnome.desktop.interface", "color-scheme", value}, m_env), 0);
+    }
+
+    // The portal's answer to Read, as gdbus prints it.
+    std::string portal_read()
+    {
+        const std::string out = m_dir + "/read";
+        run({"sh", "-c",
+             "exec gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop "
+             "-m org.freedesktop.portal.Settings.Read org.freedesktop.appearance color-scheme >\"$0\" 2>&1",
+             out},
+            m_env);
+        return read_file(out);
+    }
+
+    void start_portal()
+    {
+        m_portal_gtk = test::spawn({kPortalGtk}, m_env, test::Output::discard);
+        m_portal = test::spawn({kPortal, "-r"}, m_env, test::Output::discard);
+        ASSERT_TRUE(test::eventually([&] { return portal_read().find("uint32") != std::string::npos; }, 15))
+            << "the portal answers: " << portal_read();
+    }
+
+    // The theme the clock shows once it shows a face.
+    std::string clock_theme()
+    {
+        const Window window = test::wait_for_viewable_window(s_look, "Form1");
+        if (!window)
+            return "no window";
+        std::string theme;
+        test::eventually([&] {
+            const platform::RECT at = test::screen_rect(s_look, window);
+            theme = theme_shown(test::capture_screen(s_look, at.left, at.top, kFace, kFace));
+            return !theme.empty();
+        });
+        return theme;
+    }
+
+    std::string m_dir;
+    std::vector<std::string> m_env;
+    pid_t m_bus = -1, m_portal = -1, m_portal_gtk = -1;
+};
+
+}  // namespace
+
+TEST_F(PortalTest, ADarkPreferenceStartsDarkAndAChangeShowsAtTheNextTick)
+{
+    set_color_scheme("prefer-dark");
+    start_portal();
+    ASSERT_NE(portal_read().find("<<uint32 1>>"), std::string::npos) << portal_read();
+    start_clock({"--theme", "auto"}, m_env);
+    EXPECT_EQ(clock_theme(), "dark");
+
+    // The portal tells the running clock; a tick is 200 ms, and the
+    // portal's signal follows the setting within a moment.
+    set_color_scheme("default");
+    const Window window = test::find_window(s_look, "Form1");
+    std::string theme;
+    const bool light = test::eventually(
+        [&] {
+            const platform::RECT at = test::screen_rect(s_look, window);
+            theme = theme_shown(test::capture_screen(s_look, at.left, at.top, kFace, kFace));
+            return theme == "light";
+        },
+        3);
+    EXPECT_TRUE(light) << "shows " << theme;
+    set_color_scheme("prefer-dark");
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            const platform::RECT at = test::screen_rect(s_look, window);
+            return theme_shown(test::capture_screen(s_look, at.left, at.top, kFace, kFace)) == "dark";
+        },
+        3));
+    EXPECT_EQ(stop_clock(), 0);
+    EXPECT_EQ(read_file(m_stderr), "");
+}
+
+TEST_F(PortalTest, NoPortalOrNoBusIsLightWithoutALine)
+{
+    start_clock({"--theme", "auto"}, m_env);
+    EXPECT_EQ(clock_theme(), "light") << "a bus without a portal";
+    EXPECT_EQ(stop_clock(), 0);
+    EXPECT_EQ(read_file(m_stderr), "");
+
+    start_clock({"--theme", "auto"}, {"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=" + m_dir});
+    EXPECT_EQ(clock_theme(), "light") << "no session bus at all";
+    EXPECT_EQ(stop_clock(), 0);
+    EXPECT_EQ(read_file(m_stderr), "");
 }
