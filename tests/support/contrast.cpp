@@ -98,6 +98,19 @@ std::string describe(const ReadableCase& c)
     return text + ground;
 }
 
+std::string theme_shown(const std::vector<uint32_t>& rgb)
+{
+    const struct {
+        const char* name;
+        uint32_t hands;
+    } themes[] = {{"classic", 0x000080}, {"light", 0x101A4A}, {"dark", 0xF5F5F5}};
+    // The hour and minute hands cover thousands of pixels.
+    for (const auto& theme : themes)
+        if (std::count(rgb.begin(), rgb.end(), theme.hands) > 500)
+            return theme.name;
+    return "";
+}
+
 std::string contrast_fault(const std::vector<PartContrast>& parts, double minimum)
 {
     if (parts.empty())

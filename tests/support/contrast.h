@@ -45,6 +45,10 @@ std::vector<ReadableCase> readable_cases();
 std::string describe(const ReadableCase& c);
 constexpr double kMinContrast = 3.0;
 
+// Which theme a picture of the face is drawn in, told by its hands' colour:
+// "classic", "light" or "dark", or empty when none shows.
+std::string theme_shown(const std::vector<uint32_t>& rgb);
+
 // Empty when there is at least one part and every part's median is at
 // least `minimum`; else a line naming each part that falls short, and its
 // figure.

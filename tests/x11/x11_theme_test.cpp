@@ -186,20 +186,6 @@ int run(const std::vector<std::string>& argv, const std::vector<std::string>& en
     return test::wait_for_exit(test::spawn(argv, env, test::Output::discard), 20);
 }
 
-// Which theme the face on the screen is drawn in, told by its hands'
-// colour: "classic", "light", "dark", or "" for none of them.
-std::string theme_shown(const test::Capture& square)
-{
-    const struct {
-        const char* name;
-        uint32_t hands;
-    } themes[] = {{"classic", 0x000080}, {"light", 0x101A4A}, {"dark", 0xF5F5F5}};
-    for (const auto& theme : themes)
-        if (std::count(square.rgb.begin(), square.rgb.end(), theme.hands) > 500)
-            return theme.name;
-    return "";
-}
-
 class PortalTest : public ThemeTest {
 protected:
     void SetUp() override
@@ -284,7 +270,7 @@ protected:
         std::string theme;
         test::eventually([&] {
             const platform::RECT at = test::screen_rect(s_look, window);
-            theme = theme_shown(test::capture_screen(s_look, at.left, at.top, kFace, kFace));
+            theme = test::theme_shown(test::capture_screen(s_look, at.left, at.top, kFace, kFace).rgb);
             return !theme.empty();
         });
         return theme;
@@ -313,7 +299,7 @@ TEST_F(PortalTest, ADarkPreferenceStartsDarkAndAChangeShowsAtTheNextTick)
     const bool light = test::eventually(
         [&] {
             const platform::RECT at = test::screen_rect(s_look, window);
-            theme = theme_shown(test::capture_screen(s_look, at.left, at.top, kFace, kFace));
+            theme = test::theme_shown(test::capture_screen(s_look, at.left, at.top, kFace, kFace).rgb);
             return theme == "light";
         },
         3);
@@ -322,7 +308,7 @@ TEST_F(PortalTest, ADarkPreferenceStartsDarkAndAChangeShowsAtTheNextTick)
     EXPECT_TRUE(test::eventually(
         [&] {
             const platform::RECT at = test::screen_rect(s_look, window);
-            return theme_shown(test::capture_screen(s_look, at.left, at.top, kFace, kFace)) == "dark";
+            return test::theme_shown(test::capture_screen(s_look, at.left, at.top, kFace, kFace).rgb) == "dark";
         },
         3));
     EXPECT_EQ(stop_clock(), 0);
