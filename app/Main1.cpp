@@ -170,38 +170,62 @@ void TForm1::DrawFace()
     canvas.Brush.Color = clWhite;
     canvas.FillRect(TRect{0, 0, s.size(), s.size()});
 
-    // Minute ticks; twelve o'clock has its own double mark.
-    canvas.Pen.Color = colours.minute_ticks;
-    canvas.Pen.Width = s.at_least_one(3);
-    for (int i = 1; i <= 59; ++i) {
-        const TPoint from = dial(283, 6 * i), to = dial(293, 6 * i);
+    // With --outline every stroke is first drawn wider by the rim on each
+    // side, in its rim colour, and then itself over that.
+    const bool outlined = FLook.rim == FaceRim::outline;
+    const int rim = s.at_least_one(1);
+    auto line = [&](TColor colour, int width, TPoint from, TPoint to) {
+        if (outlined) {
+            canvas.Pen.Color = FOutliner.RimFor(colour);
+            canvas.Pen.Width = width + 2 * rim;
+            canvas.MoveTo(from.x, from.y);
+            canvas.LineTo(to.x, to.y);
+        }
+        canvas.Pen.Color = colour;
+        canvas.Pen.Width = width;
         canvas.MoveTo(from.x, from.y);
         canvas.LineTo(to.x, to.y);
-    }
+    };
+
+    // Minute ticks; twelve o'clock has its own double mark.
+    for (int i = 1; i <= 59; ++i)
+        line(colours.minute_ticks, s.at_least_one(3), dial(283, 6 * i), dial(293, 6 * i));
 
     // Hour marks, heavier at three, six and nine.
-    canvas.Pen.Color = colours.hour_marks;
-    for (int i = 1; i <= 11; ++i) {
-        canvas.Pen.Width = s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7);
-        const TPoint from = dial(230, 30 * i), to = dial(293, 30 * i);
-        canvas.MoveTo(from.x, from.y);
-        canvas.LineTo(to.x, to.y);
-    }
+    for (int i = 1; i <= 11; ++i)
+        line(colours.hour_marks, s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7), dial(230, 30 * i),
+             dial(293, 30 * i));
 
-    // The date line; its white background stays see-through.
+    // The date line; its white background stays see-through. Its glyphs
+    // get their rim from the pixels of the line's cell.
     canvas.Font.Size = s.at_least_one(20);
     canvas.Font.Color = colours.date;
     canvas.Font.Style = fsBold;
     FormatDateTimeTo(FDateText, "yyyy/mm/dd dddd", now);
-    canvas.TextOut(s(160), s(400), FDateText);
+    const TPoint date_at{s(160), s(400)};
+    canvas.TextOut(date_at.x, date_at.y, FDateText);
+    if (outlined) {
+        const TRect cell{date_at.x - rim, date_at.y - rim, date_at.x + canvas.TextWidth(FDateText) + rim,
+                         date_at.y + canvas.TextHeight(FDateText) + rim};
+        FOutliner.Apply(*FBackBuffer, kTransparentColor, rim, cell);
+    }
 
-    // Twelve o'clock: two strokes, one degree either side.
+    // Twelve o'clock: two strokes, one degree either side, so close that
+    // both rims go first, lest one cover the other stroke.
+    const TPoint twelve[][2] = {{dial(230, 1), dial(293, 1)}, {dial(230, 359), dial(293, 359)}};
+    if (outlined) {
+        canvas.Pen.Color = FOutliner.RimFor(colours.hour_marks);
+        canvas.Pen.Width = s.at_least_one(7) + 2 * rim;
+        for (const auto& mark : twelve) {
+            canvas.MoveTo(mark[0].x, mark[0].y);
+            canvas.LineTo(mark[1].x, mark[1].y);
+        }
+    }
     canvas.Pen.Color = colours.hour_marks;
     canvas.Pen.Width = s.at_least_one(7);
-    for (int angle : {1, 359}) {
-        const TPoint from = dial(230, angle), to = dial(293, angle);
-        canvas.MoveTo(from.x, from.y);
-        canvas.LineTo(to.x, to.y);
+    for (const auto& mark : twelve) {
+        canvas.MoveTo(mark[0].x, mark[0].y);
+        canvas.LineTo(mark[1].x, mark[1].y);
     }
 
     int h, m, sec, ms;
@@ -218,30 +242,13 @@ void TForm1::DrawFace()
         {colours.hands, 6, 265, angles.minute},
         {colours.second_hand, 3, 285, angles.second},
     };
-    // With a rim, each hand is first drawn wider in its rim colour, over
-    // whatever lies under it (another hand, a mark, the date), so that a
-    // hand crossing another stands out from it too.
-    const bool outlined = FLook.rim == FaceRim::outline;
-    const int rim = s.at_least_one(1);
+    // Each hand's rim goes just before the hand, over whatever lies under
+    // it (another hand, a mark, the date), so that a hand crossing another
+    // stands out from it too.
     for (const auto& hand : hands) {
-        if (outlined) {
-            canvas.Pen.Color = RimColourFor(hand.color);
-            canvas.Pen.Width = s.at_least_one(hand.width) + 2 * rim;
-            canvas.MoveTo(centre.x, centre.y);
-            const TPoint tip = dial(hand.radius, hand.angle);
-            canvas.LineTo(tip.x, tip.y);
-        }
-        canvas.Pen.Color = hand.color;
-        canvas.Pen.Width = s.at_least_one(hand.width);
-        canvas.MoveTo(centre.x, centre.y);
         const TPoint tip = dial(hand.radius, hand.angle);
-        canvas.LineTo(tip.x, tip.y);
+        line(hand.color, s.at_least_one(hand.width), centre, tip);
     }
-
-    // Then the rim, one design pixel wide, on the ground around every
-    // stroke and glyph.
-    if (outlined)
-        FOutliner.Apply(*FBackBuffer, kTransparentColor, rim);
 }
 
 void TForm1::CMShowingChanged(TMessage& message)

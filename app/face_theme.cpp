@@ -86,32 +86,53 @@ TColor RimColourFor(TColor stroke)
     return ContrastRatio(stroke, kDarkRim) >= ContrastRatio(stroke, kLightRim) ? kDarkRim : kLightRim;
 }
 
-void FaceOutliner::Apply(TBitmap& picture, TColor ground, int width)
+TColor FaceOutliner::RimFor(TColor stroke)
+{
+    for (int i = 0; i < m_known; ++i)
+        if (m_rims[i].stroke == stroke)
+            return m_rims[i].rim;
+    const TColor rim = RimColourFor(stroke);
+    if (m_known < kKnownRims)
+        m_rims[m_known++] = KnownRim{stroke, rim};
+    return rim;
+}
+
+void FaceOutliner::Apply(TBitmap& picture, TColor ground, int width, const TRect& area)
 {
     const int w = picture.Width(), h = picture.Height();
+    const int left = std::max(0, area.Left), top = std::max(0, area.Top), right = std::min(w, area.Right),
+              bottom = std::min(h, area.Bottom);
     const uint8_t blue = static_cast<uint8_t>(ground >> 16), green = static_cast<uint8_t>(ground >> 8),
                   red = static_cast<uint8_t>(ground);
     auto colour_at = [](const uint8_t* p) { return TColor{p[2]} | (TColor{p[1]} << 8) | (TColor{p[0]} << 16); };
 
     // First every run of one colour other than the ground, row by row, so
-    // that the rim painted next is never taken for a stroke. Most of the
-    // face is ground: eight bytes of it at a time are passed over at once.
+    // that the rim painted next is never taken for a stroke. Most of a
+    // picture is ground: eight pixels of it at a time are passed over.
     m_runs.clear();
-    // Eight pixels of ground, 24 bytes.
-    uint8_t ground_block[24];
-    for (int i = 0; i < 24; i += 3) {
-        ground_block[i] = blue;
-        ground_block[i + 1] = green;
-        ground_block[i + 2] = red;
+    // Eight pixels of ground are 24 bytes: three words, the same three at
+    // every pixel whose x is a multiple of eight.
+    uint64_t ground_words[3];
+    {
+        uint8_t block[24];
+        for (int i = 0; i < 24; i += 3) {
+            block[i] = blue;
+            block[i + 1] = green;
+            block[i + 2] = red;
+        }
+        std::memcpy(ground_words, block, sizeof block);
     }
-    TColor last_colour = ground, last_rim = ground;
-    for (int y = 0; y < h; ++y) {
+    for (int y = top; y < bottom; ++y) {
         const uint8_t* row = picture.ScanLine(y);
-        int x = 0;
-        while (x < w) {
-            if (x + 8 <= w && std::memcmp(row + 3 * x, ground_block, sizeof ground_block) == 0) {
-                x += 8;
-                continue;
+        int x = left;
+        while (x < right) {
+            if (x % 8 == 0 && x + 8 <= right) {
+                uint64_t words[3];
+                std::memcpy(words, row + 3 * x, sizeof words);
+                if (words[0] == ground_words[0] && words[1] == ground_words[1] && words[2] == ground_words[2]) {
+                    x += 8;
+                    continue;
+                }
             }
             const uint8_t* p = row + 3 * x;
             if (p[0] == blue && p[1] == green && p[2] == red) {
@@ -120,17 +141,13 @@ void FaceOutliner::Apply(TBitmap& picture, TColor ground, int width)
             }
             const TColor colour = colour_at(p);
             int end = x + 1;
-            while (end < w && colour_at(row + 3 * end) == colour)
+            while (end < right && colour_at(row + 3 * end) == colour)
                 ++end;
             if (colour == kDarkRim || colour == kLightRim) {
                 x = end;
                 continue;
             }
-            if (colour != last_colour) {
-                last_colour = colour;
-                last_rim = RimColourFor(colour);
-            }
-            m_runs.push_back(Run{y, x, end, last_rim});
+            m_runs.push_back(Run{y, x, end, RimFor(colour)});
             x = end;
         }
     }

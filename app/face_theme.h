@@ -54,15 +54,17 @@ platform::TColor RimColourFor(platform::TColor stroke);
 double RelativeLuminance(platform::TColor colour);
 double ContrastRatio(platform::TColor a, platform::TColor b);
 
-// Draws the rim around what is drawn on a 24-bit picture: every pixel of
-// `ground` within `width` pixels (across, down or diagonally) of a pixel of
-// another colour takes that pixel's rim colour (RimColourFor). Pixels the
-// rim itself paints make no rim. The memory it works in is kept from one
-// call to the next, so that a face of the same size allocates nothing.
-// Pixels already of a rim colour (a rim drawn with a stroke) make none.
+// Draws the rim around what is drawn in an area of a 24-bit picture: every
+// pixel of `ground` within `width` pixels (across, down or diagonally) of a
+// pixel of another colour in the area takes that pixel's rim colour.
+// Pixels of a rim colour make no rim, nor do those the rim paints. The
+// memory it works in is kept from one call to the next, so that a face of
+// the same size allocates nothing.
 class FaceOutliner {
 public:
-    void Apply(platform::TBitmap& picture, platform::TColor ground, int width);
+    void Apply(platform::TBitmap& picture, platform::TColor ground, int width, const platform::TRect& area);
+    // RimColourFor, worked out once for each of the few colours of a face.
+    platform::TColor RimFor(platform::TColor stroke);
 
 private:
     // One run of pixels of one colour in one row, from x to end (exclusive).
@@ -71,4 +73,10 @@ private:
         platform::TColor rim;
     };
     std::vector<Run> m_runs;
+    struct KnownRim {
+        platform::TColor stroke, rim;
+    };
+    static constexpr int kKnownRims = 16;
+    KnownRim m_rims[kKnownRims]{};
+    int m_known = 0;
 };
