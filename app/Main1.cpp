@@ -138,6 +138,8 @@ void TForm1::Timer1Timer(TObject&)
 void TForm1::UpdateClock()
 {
     DrawFace();
+    // A report opened from now on looks like the face.
+    LookOfErrorReports(FShown, FLook.rim);
     {
         TRegion region;
         region.makeRgnFromBitmap(*FBackBuffer, kTransparentColor);

@@ -293,6 +293,11 @@ int RunProgram(const std::vector<std::string>& arguments)
     const std::optional<Placement> remembered = RememberedPlaceFor(command);
     TForm1::SetFaceSizeOfNewForms(FaceSizeToUse(command, remembered));
     TForm1::SetLookOfNewForms(command.look);
+    // A report of a failure before the first tick looks like the face too.
+    LookOfErrorReports(ThemeToShow(command.look.theme, command.look.theme == FaceTheme::automatic
+                                                           ? DesktopColorScheme()
+                                                           : ColorScheme::no_preference),
+                       command.look.rim);
     SelectDisplay(command.display);
     SelectWindowSystem(command.window_system);
     Application->Initialize();

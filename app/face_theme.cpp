@@ -69,6 +69,12 @@ FaceTheme ThemeToShow(FaceTheme chosen, ColorScheme desktop)
     return desktop == ColorScheme::dark ? FaceTheme::dark : FaceTheme::light;
 }
 
+void LookOfErrorReports(FaceTheme shown, FaceRim rim)
+{
+    SetErrorReportLook(shown == FaceTheme::dark ? ReportScheme::dark : ReportScheme::light,
+                       rim == FaceRim::outline ? ReportRim::outline : ReportRim::none);
+}
+
 double RelativeLuminance(TColor colour)
 {
     return 0.2126 * Linear(colour & 0xFF) + 0.7152 * Linear((colour >> 8) & 0xFF) +

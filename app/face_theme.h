@@ -42,6 +42,10 @@ const FacePalette& PaletteOf(FaceTheme shown);
 // desktop prefers dark, else light (also when it says nothing).
 FaceTheme ThemeToShow(FaceTheme chosen, platform::ColorScheme desktop);
 
+// Gives the error report, where the program draws it, the look of a face
+// shown in `shown` with `rim`: dark for the dark theme, else light.
+void LookOfErrorReports(FaceTheme shown, FaceRim rim);
+
 // The two rim colours, near black and near white; neither is pure white.
 constexpr platform::TColor kDarkRim = 0x141414;
 constexpr platform::TColor kLightRim = 0xFAFAFA;

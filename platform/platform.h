@@ -288,6 +288,14 @@ void ReportWarning(std::string_view line);
 // button. Returns when the user has closed it.
 void ShowErrorBox(std::string_view title, std::string_view text);
 
+// How the error report looks where the program draws it itself (on Linux;
+// Windows shows the system's own box): light or dark, as the face's theme,
+// and with or without a rim of the opposite lightness around its edge.
+// Reports shown from then on take it.
+enum class ReportScheme { light, dark };
+enum class ReportRim { none, outline };
+void SetErrorReportLook(ReportScheme scheme, ReportRim rim);
+
 // What the program says about its command line, before any window exists:
 // usage and version as information, a bad option as an error. Where a
 // console can show it (stdout for information, stderr for errors), or in a
