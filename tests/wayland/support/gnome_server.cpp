@@ -249,9 +249,9 @@ GnomeServer::GnomeServer()
              "s.set_string('picture-options', 'none'); s.set_string('color-shading-type', 'solid');"
              "s.set_string('primary-color', '" + ground_name() + "');"
              "Main.layoutManager.panelBox.hide(); Main.messageTray.bannerBlocked = true");
-        m_socket = m_runtime_dir + "/" + json_string(eval("imports.gi.GLib.getenv('WAYLAND_DISPLAY')"));
-        m_x_display = json_string(eval("imports.gi.GLib.getenv('DISPLAY')"));
-        m_xauthority = json_string(eval("imports.gi.GLib.getenv('XAUTHORITY')"));
+        m_socket = m_runtime_dir + "/" + eval("imports.gi.GLib.getenv('WAYLAND_DISPLAY')");
+        m_x_display = eval("imports.gi.GLib.getenv('DISPLAY')");
+        m_xauthority = eval("imports.gi.GLib.getenv('XAUTHORITY')");
         if (m_x_display.empty() || m_x_display == "null" || m_xauthority.empty() || m_xauthority == "null")
             throw std::runtime_error("gnome-shell started no Xwayland; install the xwayland package");
         if (!eventually([&] { return std::filesystem::exists(m_socket); }, 10.0))
@@ -260,6 +260,9 @@ GnomeServer::GnomeServer()
         if (!eventually([&] { return (display = open_x_display()) != nullptr; }, 10.0))
             throw std::runtime_error("Xwayland on " + m_x_display + " refuses the cookie in " + m_xauthority);
         XCloseDisplay(display);
+        // The seat has a pointer from the start, out of the way: a client
+        // takes it up when it starts, and sees every press.
+        pointer_to(output_width - 1, output_height - 1);
     } catch (const std::exception& error) {
         const std::string end = tail(log(), 20);
         stop();
@@ -321,7 +324,7 @@ std::string GnomeServer::eval(const std::string& script)
     const std::string answer = tool("eval " + script);
     if (answer.rfind("ok ", 0) != 0 && answer != "ok")
         throw std::runtime_error("the shell could not run " + script + ": " + answer);
-    return answer.size() > 3 ? answer.substr(3) : std::string();
+    return json_string(answer.size() > 3 ? answer.substr(3) : std::string());
 }
 
 Screenshot GnomeServer::screenshot()
@@ -350,7 +353,7 @@ Screenshot GnomeServer::screenshot()
 std::pair<int, int> GnomeServer::pointer_position()
 {
     const std::string answer = eval("global.get_pointer().slice(0, 2).join(' ')");
-    std::istringstream in(json_string(answer));
+    std::istringstream in(answer);
     int x = -1, y = -1;
     in >> x >> y;
     return {x, y};

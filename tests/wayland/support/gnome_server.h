@@ -54,16 +54,18 @@ public:
     // A connection to Xwayland with its cookie; null when it refuses.
     Display* open_x_display() const;
 
-    // Runs JavaScript in the shell; its result as the shell gives it (JSON).
-    // Throws std::runtime_error when the shell reports an error.
+    // Runs JavaScript in the shell; its result: a string's characters, any
+    // other value as JSON. Throws std::runtime_error when the shell reports
+    // an error.
     std::string eval(const std::string& script);
     // What the monitor shows.
     Screenshot screenshot();
 
-    // Moves the remote-desktop pointer to (x, y) on the monitor and waits
-    // until the shell has it there; moves it by (dx, dy) in one motion
-    // event; presses and releases a button (a Linux code: 272 left, 273
-    // right). Each returns once the shell has taken the event.
+    // Moves the remote-desktop pointer (there from the start, in the
+    // bottom right corner) to (x, y) on the monitor and waits until the
+    // shell has it there; moves it by (dx, dy) in one motion event; presses
+    // and releases a button (a Linux code: 272 left, 273 right). Each
+    // returns once the shell has taken the event.
     void pointer_to(int x, int y);
     void pointer_motion(int dx, int dy);
     void pointer_button(int button, bool pressed);
