@@ -349,8 +349,10 @@ TEST_F(GnomeInputTest, ARightDragOnX11MovesTheClockWithThePointerExactly)
     start_clock(m_gnome->client_env());
     const ShellWindow window = right_drag(kStrokeX, kStrokeY);
     if (window.x == kX && window.y == kY)
-        GTEST_SKIP() << "mutter does not carry out _NET_WM_MOVERESIZE for a button of its remote-desktop pointer, "
-                        "for any X11 window, so this harness cannot drive the window manager's move";
+        GTEST_SKIP() << "mutter 43 begins the move the clock asks for with _NET_WM_MOVERESIZE from a press of its "
+                        "remote-desktop pointer and ends it within milliseconds, before the pointer moves (its "
+                        "window-ops log: the grab op succeeds, then ends), so this harness cannot drive the "
+                        "window manager's move of the X11 clock";
     EXPECT_EQ(window.x, kX + 100);
     EXPECT_EQ(window.y, kY + 50);
     EXPECT_EQ(m_clock->errors(), "");
