@@ -26,14 +26,17 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # for its ground and xwayland for X clients under it), take screenshots of
 # it (grim) and drive it with small clients of their own (libwayland-dev,
 # wayland-protocols, libxkbcommon-dev). The choice of window system is
-# also tested on weston, a compositor without layer-shell. The automatic
-# theme is tested against a real desktop portal (xdg-desktop-portal with
-# its GTK backend, which reads GNOME's setting from gsettings-desktop-schemas)
-# on a private session bus (dbus-daemon), set with gsettings and read back
-# with gdbus (libglib2.0-bin).
+# also tested on weston, a compositor without layer-shell. The clock runs
+# on a headless GNOME Shell (gnome-shell) too, with D-Bus daemons of its
+# own (dbus), driven by a small tool on its session bus (libsystemd-dev).
+# The automatic theme is tested against a real desktop portal
+# (xdg-desktop-portal with its GTK backend, which reads GNOME's setting from
+# gsettings-desktop-schemas) on a private session bus (dbus-daemon), set
+# with gsettings and read back with gdbus (libglib2.0-bin).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev
   xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston
+  gnome-shell dbus libsystemd-dev
   xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas dbus-daemon libglib2.0-bin)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.
