@@ -38,52 +38,62 @@ write_i386_probe() {
 # apt-get update, waiting for another apt that holds the lists' lock.
 wine32_apt_update() {
   local try
-  for try in 1 2 3 4 5 6 7 8 9 10; do
+  for try in 1 2 3 4 5 6; do
     apt-get -o DPkg::Lock::Timeout=900 update -qq && return 0
-    sleep 30
+    sleep 20
   done
   return 1
 }
 
-# The emulator unpacked in $1 before, if any: its path.
+# The emulator unpacked in $1 before: sets WINE32_QEMU to its path.
 wine32_unpacked_qemu() {
   local qemu
   # Named qemu-i386 in newer packages, qemu-i386-static in older ones.
   for qemu in "$1/unpacked/usr/bin/qemu-i386" "$1/unpacked/usr/bin/qemu-i386-static"; do
     if [ -x "$qemu" ]; then
-      echo "$qemu"
+      WINE32_QEMU=$qemu
       return 0
     fi
   done
   return 1
 }
 
-# Puts qemu-i386 from Debian's backports into $1 (once) and prints its
-# path; on failure prints nothing and says why on stderr.
+# Puts qemu-i386 from Debian's backports into $1 (once) and sets
+# WINE32_QEMU to its path; on failure sets WINE32_WHY to the reason.
 wine32_fetch_qemu() {
-  local dir=$1 codename mirror list suite
+  local dir=$1 codename mirror list suite log
   wine32_unpacked_qemu "$dir" && return 0
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   suite=${codename}-backports
+  mkdir -p "$dir/download"
+  log=$dir/apt.log
   if ! apt-get indextargets "Release: $suite" 'Identifier: Packages' | grep -q .; then
     # Debian's own mirror, as the machine's sources name it.
     mirror=$(apt-get indextargets --format '$(REPO_URI)' "Release: $codename" 'Identifier: Packages' | head -n 1)
+    mirror=${mirror:-http://deb.debian.org/debian/}
     list=/etc/apt/sources.list.d/$suite.sources
-    echo "Adding $suite from ${mirror:-http://deb.debian.org/debian/} to apt's sources ($list)" >&2
+    echo "Adding $suite from $mirror to apt's sources ($list)"
     printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
-      "${mirror:-http://deb.debian.org/debian/}" "$suite" /usr/share/keyrings/debian-archive-keyring.gpg >"$list"
-    wine32_apt_update >&2 || { echo "apt-get update failed" >&2; return 1; }
+      "$mirror" "$suite" /usr/share/keyrings/debian-archive-keyring.gpg >"$list"
+    if ! wine32_apt_update >"$log" 2>&1; then
+      WINE32_WHY="apt-get update failed (see $log)"
+      return 1
+    fi
   fi
-  mkdir -p "$dir/download"
   # Downloaded as root: apt's sandbox user may not write in the build folder.
-  (cd "$dir/download" && rm -f qemu-user_*.deb &&
-    apt-get download -qq -o APT::Sandbox::User=root "qemu-user/$suite") >&2 ||
-    { echo "qemu-user could not be downloaded from $suite" >&2; return 1; }
+  if ! (cd "$dir/download" && rm -f qemu-user_*.deb &&
+    apt-get download -qq -o APT::Sandbox::User=root "qemu-user/$suite") >"$log" 2>&1; then
+    WINE32_WHY="qemu-user could not be downloaded from $suite (see $log)"
+    return 1
+  fi
   rm -rf "$dir/unpacked"
-  dpkg-deb -x "$dir"/download/qemu-user_*.deb "$dir/unpacked" || return 1
-  rm -rf "$dir/download"
+  if ! dpkg-deb -x "$dir"/download/qemu-user_*.deb "$dir/unpacked" 2>"$log"; then
+    WINE32_WHY="the qemu-user package could not be unpacked (see $log)"
+    return 1
+  fi
+  rm -rf "$dir/download" "$log"
   wine32_unpacked_qemu "$dir" && return 0
-  echo "no qemu-i386 in the qemu-user package" >&2
+  WINE32_WHY="the qemu-user package of $suite has no qemu-i386"
   return 1
 }
 
@@ -109,7 +119,7 @@ wine32_register_qemu() {
 # root). Otherwise leaves WINE32 empty and prints one line saying why.
 # $1 is the 32-bit build's folder.
 prepare_wine32() {
-  local build=$1 probe qemu why
+  local build=$1 probe
   WINE32=
   if [ -n "${DIALCLOCK_NO_WINE32:-}" ]; then
     echo "SKIP: the 32-bit build under Wine: DIALCLOCK_NO_WINE32 is set"
@@ -129,20 +139,20 @@ prepare_wine32() {
     return 0
   else
     echo "This machine runs no 32-bit programs: setting up qemu-i386 for them"
-    qemu=$(wine32_fetch_qemu "$build/qemu") || true
-    why=
-    if [ -z "$qemu" ]; then
-      why="qemu-i386 could not be had"
-    elif ! wine32_register_qemu "$qemu"; then
-      why="qemu-i386 could not be registered with binfmt_misc"
+    WINE32_QEMU=
+    WINE32_WHY=
+    if ! wine32_fetch_qemu "$build/qemu"; then
+      :
+    elif ! wine32_register_qemu "$WINE32_QEMU" 2>/dev/null; then
+      WINE32_WHY="$WINE32_QEMU could not be registered with binfmt_misc"
     elif ! "$probe" 2>/dev/null; then
-      why="a 32-bit program does not run through qemu-i386"
+      WINE32_WHY="a 32-bit program does not run through $WINE32_QEMU"
     fi
-    if [ -n "$why" ]; then
-      echo "SKIP: the 32-bit build under Wine: $why"
+    if [ -n "$WINE32_WHY" ]; then
+      echo "SKIP: the 32-bit build under Wine: $WINE32_WHY"
       return 0
     fi
-    echo "32-bit programs run here through $qemu"
+    echo "32-bit programs run here through $WINE32_QEMU"
   fi
 
   local pkg missing=()
