@@ -26,9 +26,6 @@ root=$PWD
 # and finds it in the programs (wrestool).
 WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox libxtst-dev libxres-dev icoutils)
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-# shellcheck source=scripts/wine32.sh
-. scripts/wine32.sh
-prepare_wine32 "$root/build-win32-i686"
 
 jobs=$(nproc)
 wine=/usr/lib/wine/wine64
@@ -38,6 +35,11 @@ failed=0
 
 pass() { passed=$((passed + 1)); echo "PASS: $*"; }
 fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+
+# The 32-bit Wine, and an emulator for it where needed: WINE32 when ready.
+# shellcheck source=scripts/wine32.sh
+. scripts/wine32.sh
+prepare_wine32 "$root/build-win32-i686" || fail "the 32-bit Wine could not be installed"
 
 # ---------------------------------------------------------------------------
 # Builds

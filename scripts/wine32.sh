@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The 32-bit Wine, which runs the 32-bit Windows build. Sourced by
 # scripts/test-windows.sh, after scripts/packages.sh.
 #
@@ -23,22 +24,24 @@ WINE32_PACKAGES=(wine wine32:i386 fonts-wine)
 # to $1; the kernel runs it when it runs 32-bit programs itself or has an
 # emulator for them.
 write_i386_probe() {
-  printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00' >"$1"
-  # ELF header: an executable for i386, entry 0x08048054, one program header at 52
-  printf '\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >>"$1"
-  printf '\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00' >>"$1"
-  # The program header: the file's 93 bytes loaded at 0x08048000, read and run
-  printf '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08' >>"$1"
-  printf '\x5d\x00\x00\x00\x5d\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00' >>"$1"
-  # mov eax, 1 (exit); xor ebx, ebx (status 0); int 0x80
-  printf '\xb8\x01\x00\x00\x00\x31\xdb\xcd\x80' >>"$1"
+  {
+    printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+    # ELF header: an executable for i386, entry 0x08048054, one program header at 52
+    printf '\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+    printf '\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00'
+    # The program header: the file's 93 bytes loaded at 0x08048000, read and run
+    printf '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08'
+    printf '\x5d\x00\x00\x00\x5d\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00'
+    # mov eax, 1 (exit); xor ebx, ebx (status 0); int 0x80
+    printf '\xb8\x01\x00\x00\x00\x31\xdb\xcd\x80'
+  } >"$1"
   chmod +x "$1"
 }
 
 # apt-get update, waiting for another apt that holds the lists' lock.
 wine32_apt_update() {
-  local try
-  for try in 1 2 3 4 5 6; do
+  local _
+  for _ in 1 2 3 4 5 6; do
     apt-get -o DPkg::Lock::Timeout=900 update -qq && return 0
     sleep 20
   done
@@ -116,8 +119,9 @@ wine32_register_qemu() {
 
 # Sets WINE32 to the 32-bit Wine loader when it can run the 32-bit build
 # here, after installing and registering what it needs where it can (as
-# root). Otherwise leaves WINE32 empty and prints one line saying why.
-# $1 is the 32-bit build's folder.
+# root). Otherwise leaves WINE32 empty and prints one line saying why, or
+# fails when apt cannot install the 32-bit Wine as root. $1 is the 32-bit
+# build's folder.
 prepare_wine32() {
   local build=$1 probe
   WINE32=
@@ -168,9 +172,9 @@ prepare_wine32() {
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       dpkg --add-architecture i386
     fi
-    wine32_apt_update || return 1
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends \
-      "${missing[@]}" || return 1
+    wine32_apt_update &&
+      DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends \
+        "${missing[@]}" || return 1
   fi
   WINE32=$WINE32_LOADER
 }
