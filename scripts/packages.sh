@@ -24,10 +24,13 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # for its ground and xwayland for X clients under it), take screenshots of
 # it (grim) and drive it with small clients of their own (libwayland-dev,
 # wayland-protocols, libxkbcommon-dev). The choice of window system is
-# also tested on weston, a compositor without layer-shell.
+# also tested on weston, a compositor without layer-shell. The clock runs
+# on a headless GNOME Shell (gnome-shell) too, with D-Bus daemons of its
+# own (dbus), driven by a small tool on its session bus (libsystemd-dev).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev
   xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev
-  sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston)
+  sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston
+  gnome-shell dbus libsystemd-dev)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

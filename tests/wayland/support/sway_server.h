@@ -4,6 +4,8 @@
 // own, optionally with Xwayland.
 #pragma once
 
+#include "wayland/support/test_user.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,7 +22,7 @@ public:
     static constexpr unsigned ground = 0xff0000;
     // The unprivileged user sway runs as when the tests run as root; made
     // when missing.
-    static constexpr const char* user_name = "dialclock-test";
+    static constexpr const char* user_name = kTestUserName;
 
     // Why sway cannot run on this machine (not installed, no user to run it
     // as and none can be made), or empty when it can. Makes the user when
