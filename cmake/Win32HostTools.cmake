@@ -6,7 +6,7 @@
 # them and assemble the icon file with icotool (cmake/Win32.cmake).
 
 # Wine's windows as the X server sees them. The test starts its own X
-# server and runs the Windows programs under wine64; it is told where they
+# server and runs the Windows programs under Wine; it is told where they
 # are when it runs, so this build does not depend on the cross builds.
 option(DIALCLOCK_WIN32_WINDOW_TESTS "Build the tests of Wine's windows on X" ON)
 if(DIALCLOCK_WIN32_WINDOW_TESTS)
