@@ -1,11 +1,13 @@
 #include "wayland/support/sway_server.h"
 
 #include "wayland/support/screenshot.h"
+#include "wayland/support/test_user.h"
 #include "x11/x_server.h"
 
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -27,58 +29,7 @@ namespace test {
 namespace {
 
 constexpr double start_timeout_seconds = 10.0;
-
-// The program's full path when it is on PATH, else empty.
-std::string find_program(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
-struct User {
-    uid_t uid;
-    gid_t gid;
-};
-
-// The user sway runs as: the tests' own when they do not run as root,
-// else the unprivileged test user, made when missing. Empty-handed with a
-// reason when there is none.
-bool sway_user(User& user, std::string& reason)
-{
-    if (geteuid() != 0) {
-        user = {geteuid(), getegid()};
-        return true;
-    }
-    if (!getpwnam(SwayServer::user_name)) {
-        const std::string useradd = find_program("useradd").empty() ? "/usr/sbin/useradd" : find_program("useradd");
-        if (access(useradd.c_str(), X_OK) != 0) {
-            reason = "sway refuses to run as root, there is no user " + std::string(SwayServer::user_name) +
-                     " and no useradd to make one";
-            return false;
-        }
-        // Two test programs may make it at once; whichever loses finds it
-        // made below.
-        const pid_t pid = spawn({useradd, "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                                 SwayServer::user_name},
-                                {}, Output::discard);
-        wait_for_exit(pid, 30);
-    }
-    const passwd* entry = getpwnam(SwayServer::user_name);
-    if (!entry) {
-        reason = "sway refuses to run as root and the user " + std::string(SwayServer::user_name) +
-                 " could not be made with useradd";
-        return false;
-    }
-    user = {entry->pw_uid, entry->pw_gid};
-    return true;
-}
+const char* const kRefusal = "sway refuses to run as root";
 
 std::string read_text(const std::string& path)
 {
@@ -113,7 +64,7 @@ std::string tail(const std::string& text, int lines)
 // Xwayland lets in only the user it runs as. As that user, waits until it
 // accepts connections and lets in `guest` as well (the tests' own user,
 // root in CI), as `xhost +si:localuser:GUEST` would.
-bool let_in_x_clients(const std::string& display_name, const User& owner, const std::string& guest)
+bool let_in_x_clients(const std::string& display_name, const TestUser& owner, const std::string& guest)
 {
     const pid_t pid = fork();
     if (pid < 0)
@@ -147,20 +98,20 @@ std::string SwayServer::skip_reason()
         return "sway is not installed; install the sway package";
     if (find_program("grim").empty())
         return "grim is not installed; install the grim package";
-    User user{};
+    TestUser user{};
     std::string reason;
-    if (!sway_user(user, reason))
+    if (!compositor_user(user, kRefusal, reason))
         return reason;
     return {};
 }
 
-SwayServer::SwayServer(Xwayland xwayland)
+SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour)
 {
-    User user{};
+    TestUser user{};
     std::string reason;
     if (find_program("sway").empty())
         throw std::runtime_error("sway is not installed; install the sway package");
-    if (!sway_user(user, reason))
+    if (!compositor_user(user, kRefusal, reason))
         throw std::runtime_error(reason);
 
     char dir_template[] = "/tmp/dialclock-sway.XXXXXX";
@@ -179,7 +130,9 @@ SwayServer::SwayServer(Xwayland xwayland)
     const std::string config = m_dir + "/config";
     {
         std::ofstream out(config);
-        out << "output * bg #ff0000 solid_color\n"
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%06x", ground_colour & 0xFFFFFFu);
+        out << "output * bg #" << colour << " solid_color\n"
             << "output HEADLESS-1 mode " << output_width << "x" << output_height << "\n"
             << "xwayland " << (xwayland == Xwayland::force ? "force" : "disable") << "\n";
     }
@@ -203,30 +156,8 @@ SwayServer::SwayServer(Xwayland xwayland)
         "WLR_HEADLESS_OUTPUTS=1",
     };
     const std::vector<std::string> command = {"sway", "-d", "-c", config};
-    std::vector<char*> argv = exec_strings(command), envp = exec_strings(environment);
-    const bool switch_user = geteuid() != user.uid;
-    const pid_t parent = getpid();
     const auto started = std::chrono::steady_clock::now();
-    m_pid = fork();
-    if (m_pid == 0) {
-        if (switch_user &&
-            (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
-             setresuid(user.uid, user.uid, user.uid) != 0))
-            _exit(126);
-        // Set after the change of user, which clears it: a test program that
-        // dies must not leave its compositor behind.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(127);
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
-        dup2(log_fd, STDOUT_FILENO);
-        dup2(log_fd, STDERR_FILENO);
-        if (chdir(m_dir.c_str()) != 0)
-            _exit(127);
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    m_pid = spawn_as(user, command, environment, m_dir, log_fd);
     close(log_fd);
     if (m_pid < 0) {
         stop();
@@ -262,8 +193,9 @@ SwayServer::SwayServer(Xwayland xwayland)
     const auto painted = [&] {
         try {
             const Screenshot shot = take_screenshot(*this);
-            return shot.pixel(0, 0) == ground && shot.pixel(output_width / 2, output_height / 2) == ground &&
-                   shot.pixel(output_width - 1, output_height - 1) == ground;
+            return shot.pixel(0, 0) == ground_colour &&
+                   shot.pixel(output_width / 2, output_height / 2) == ground_colour &&
+                   shot.pixel(output_width - 1, output_height - 1) == ground_colour;
         } catch (const std::exception&) {
             return false;
         }
@@ -271,7 +203,7 @@ SwayServer::SwayServer(Xwayland xwayland)
     if (!eventually(painted, start_timeout_seconds)) {
         const std::string end = tail(log(), 15);
         stop();
-        throw std::runtime_error("sway did not paint its red ground; install the swaybg package. Its log ends:\n" + end);
+        throw std::runtime_error("sway did not paint its ground; install the swaybg package. Its log ends:\n" + end);
     }
 
     if (xwayland == Xwayland::force) {

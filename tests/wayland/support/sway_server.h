@@ -1,8 +1,11 @@
 // A private headless Wayland compositor for the tests that need one: sway
-// with a headless output of 1280 x 800 on a red ground, run as an
+// with a headless output of 1280 x 800 on a red ground (or one of the
+// test's colour), run as an
 // unprivileged user (sway refuses to run as root) in a runtime folder of its
 // own, optionally with Xwayland.
 #pragma once
+
+#include "wayland/support/test_user.h"
 
 #include <string>
 #include <sys/types.h>
@@ -20,7 +23,7 @@ public:
     static constexpr unsigned ground = 0xff0000;
     // The unprivileged user sway runs as when the tests run as root; made
     // when missing.
-    static constexpr const char* user_name = "dialclock-test";
+    static constexpr const char* user_name = kTestUserName;
 
     // Why sway cannot run on this machine (not installed, no user to run it
     // as and none can be made), or empty when it can. Makes the user when
@@ -32,7 +35,9 @@ public:
     // connections; throws
     // std::runtime_error with the reason and the end of sway's log when it
     // does not within ten seconds.
-    explicit SwayServer(Xwayland xwayland = Xwayland::disable);
+    explicit SwayServer(Xwayland xwayland = Xwayland::disable) : SwayServer(xwayland, ground) {}
+    // The same on a ground of the given colour, 0xRRGGBB.
+    SwayServer(Xwayland xwayland, unsigned ground_colour);
     ~SwayServer();
     SwayServer(const SwayServer&) = delete;
     SwayServer& operator=(const SwayServer&) = delete;
