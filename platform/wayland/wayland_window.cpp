@@ -20,6 +20,11 @@ namespace {
 
 enum class Role { none, layer, toplevel };
 
+// The name the desktop knows the program by (its desktop entry is
+// dialclock.desktop) whatever its file is called: the toplevel's app id
+// and the layer surface's namespace.
+constexpr const char* kAppId = "dialclock";
+
 constexpr uint32_t kAnchorLeft = ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
 constexpr uint32_t kAnchorRight = ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
 constexpr uint32_t kAnchorTop = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP;
@@ -70,13 +75,24 @@ struct WindowObject final : SurfaceTarget {
     bool outline_changed = false;
     bool sent_outline = false;  // the compositor has an outline, sent_bands
 
-    // The last press on the window, and a move under way: the window's place
-    // on the output and the pointer's on the surface at the press.
+    // The last press on the window: the pointer's place on the surface.
     uint32_t press_serial = 0;
     uint32_t press_button = 0;
     double press_x = 0, press_y = 0;
+    // A move under way. The window goes to where it was at the press plus
+    // the pointer's travel since, summed from the compositor's reports of
+    // the travel itself. A motion without one is measured from where the
+    // compositor has the surface when it reports the motion: `settled_x`,
+    // `settled_y`, the last place the compositor has answered for (a
+    // round trip after the commit that put it there), while `margin_sync`
+    // waits for the answer to the newest. One place is on its way at a
+    // time; the newest wanted waits in `wanted_x`, `wanted_y`.
     bool moving = false;
     int move_from_x = 0, move_from_y = 0;
+    double travel_x = 0, travel_y = 0;
+    int settled_x = 0, settled_y = 0;
+    int wanted_x = 0, wanted_y = 0;
+    Owned<wl_callback> margin_sync;
 
     void deliver(uint32_t msg)
     {
@@ -85,7 +101,7 @@ struct WindowObject final : SurfaceTarget {
         sink->window_message(m);
     }
 
-    void pointer_motion(double px, double py) override;
+    void pointer_motion(const PointerMotion& motion) override;
     void pointer_button(uint32_t serial, uint32_t button, bool pressed) override;
     void key_pressed(xkb_keysym_t symbol, bool alt, bool control) override;
     void paint_if_needed() override;
@@ -96,6 +112,8 @@ struct WindowObject final : SurfaceTarget {
     void place_layer();
     void send_outline();
     void commit_state();
+    void move_to(int to_x, int to_y);
+    void margin_settled();
     RECT position_on_output() const;
 };
 
@@ -232,7 +250,7 @@ void WindowObject::map()
     if (c.layer_shell) {
         role = Role::layer;
         layer.reset(zwlr_layer_shell_v1_get_layer_surface(c.layer_shell.get(), s, nullptr, layer_of(stacking),
-                                                          DefaultApplicationTitle().c_str()));
+                                                          kAppId));
         zwlr_layer_surface_v1_add_listener(layer.get(), &kLayerListener, this);
         zwlr_layer_surface_v1_set_size(layer.get(), static_cast<uint32_t>(surface.width()),
                                        static_cast<uint32_t>(surface.height()));
@@ -252,7 +270,7 @@ void WindowObject::map()
         toplevel.reset(xdg_surface_get_toplevel(xdg.get()));
         xdg_toplevel_add_listener(toplevel.get(), &kToplevelListener, this);
         xdg_toplevel_set_title(toplevel.get(), params.caption.c_str());
-        xdg_toplevel_set_app_id(toplevel.get(), DefaultApplicationTitle().c_str());
+        xdg_toplevel_set_app_id(toplevel.get(), kAppId);
         xdg_toplevel_set_min_size(toplevel.get(), surface.width(), surface.height());
         xdg_toplevel_set_max_size(toplevel.get(), surface.width(), surface.height());
         if (c.decorations && params.frame == WindowFrame::none) {
@@ -287,6 +305,7 @@ void WindowObject::unmap()
     layer.reset();
     role = Role::none;
     moving = false;
+    margin_sync.reset();
     // The surface without a role shows nothing; it is mapped again with a
     // whole new frame.
     wl_surface_attach(surface.surface(), nullptr, 0, 0);
@@ -340,29 +359,74 @@ void WindowObject::commit_state()
     state_changed = false;
 }
 
-void WindowObject::pointer_motion(double px, double py)
+void WindowObject::pointer_motion(const PointerMotion& motion)
 {
     if (!moving || !layer)
         return;
-    // The compositor reports the pointer relative to where the surface was
-    // at the press for as long as the button is held, so the new place is
-    // the place at the press plus the pointer's travel since.
-    const int to_x = move_from_x + static_cast<int>(std::lround(px - press_x));
-    const int to_y = move_from_y + static_cast<int>(std::lround(py - press_y));
+    if (motion.has_travel) {
+        travel_x += motion.dx;
+        travel_y += motion.dy;
+        wanted_x = move_from_x + static_cast<int>(std::lround(travel_x));
+        wanted_y = move_from_y + static_cast<int>(std::lround(travel_y));
+    } else {
+        // The pointer is at the settled place plus its position on the
+        // surface; the point it grabbed at the press follows it.
+        wanted_x = settled_x + static_cast<int>(std::lround(motion.x - press_x));
+        wanted_y = settled_y + static_cast<int>(std::lround(motion.y - press_y));
+        travel_x = wanted_x - move_from_x;
+        travel_y = wanted_y - move_from_y;
+    }
+    if (!margin_sync)
+        move_to(wanted_x, wanted_y);
+}
+
+namespace {
+
+void on_margin_sync(void* data, wl_callback*, uint32_t)
+{
+    window_of(data).margin_settled();
+}
+
+const wl_callback_listener kMarginSyncListener = {on_margin_sync};
+
+}  // namespace
+
+// Sends the layer surface's new place, and asks for the compositor's
+// answer, after which its motions are measured from there.
+void WindowObject::move_to(int to_x, int to_y)
+{
     const RECT monitor = PrimaryMonitorRect();
-    if (margin_left == to_x - monitor.left && margin_top == to_y - monitor.top)
+    const RECT at = position_on_output();
+    if (at.left == to_x && at.top == to_y)
         return;
     margin_left = to_x - monitor.left;
     margin_top = to_y - monitor.top;
     zwlr_layer_surface_v1_set_margin(layer.get(), margin_top, margin_right, margin_bottom, margin_left);
     state_changed = true;
     commit_state();
+    margin_sync.reset(wl_display_sync(connection().display.get()));
+    if (margin_sync)
+        wl_callback_add_listener(margin_sync.get(), &kMarginSyncListener, this);
+}
+
+void WindowObject::margin_settled()
+{
+    margin_sync.reset();
+    const RECT at = position_on_output();
+    settled_x = at.left;
+    settled_y = at.top;
+    if (moving && layer && (wanted_x != settled_x || wanted_y != settled_y))
+        move_to(wanted_x, wanted_y);
 }
 
 void WindowObject::pointer_button(uint32_t serial, uint32_t button, bool pressed)
 {
     if (!pressed) {
         if (moving && button == press_button) {
+            // The place still waiting for the compositor's answer is where
+            // the pointer left the window.
+            if (layer)
+                move_to(wanted_x, wanted_y);
             moving = false;
             deliver(WM_EXITSIZEMOVE);
         }
@@ -429,6 +493,7 @@ void DestroyFormWindow(HWND window)
     w->toplevel.reset();
     w->xdg.reset();
     w->layer.reset();
+    w->margin_sync.reset();
     w->shape.reset();
     if (wl_display* display = connection().display.get())
         wl_display_flush(display);
@@ -503,8 +568,9 @@ void BeginWindowMove(HWND window)
     window->state_changed = true;
     window->commit_state();
     window->moving = true;
-    window->move_from_x = at.left;
-    window->move_from_y = at.top;
+    window->move_from_x = window->settled_x = window->wanted_x = at.left;
+    window->move_from_y = window->settled_y = window->wanted_y = at.top;
+    window->travel_x = window->travel_y = 0;
 }
 
 void InvalidateWindow(HWND window)

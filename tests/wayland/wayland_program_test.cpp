@@ -328,6 +328,29 @@ TEST_F(WaylandInputTest, ARightDragFromAStrokeMovesTheClockWithThePointerExactly
     EXPECT_EQ(m_clock->errors(), "");
 }
 
+// Every motion of a drag was once taken as measured from where the surface
+// was at the press, as sway reports it; a compositor that reports it from
+// where the surface is after each new margin then moved the clock half as
+// far as the pointer in ten steps. Ten steps, and the place written at the
+// end, must match the pointer's travel exactly.
+TEST_F(WaylandInputTest, ARightDragInTenStepsMovesTheClockExactlyAndRemembersThatPlace)
+{
+    pointer("move " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY));
+    pointer("press right");
+    for (int step = 1; step <= 10; ++step)
+        pointer("move " + std::to_string(kStrokeX + 10 * step) + " " + std::to_string(kStrokeY + 5 * step));
+    pointer("release right");
+    EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 100, kY + 50))
+        << test::take_screenshot(*m_sway).save_png("wayland-drag-ten-steps");
+    kill(m_clock->pid(), SIGTERM);
+    ASSERT_EQ(m_clock->wait(5), 0);
+    EXPECT_EQ(m_clock->errors(), "");
+    const std::string remembered = read_file(g_state_folder.position_file());
+    EXPECT_NE(remembered.find("\nx=" + std::to_string(kX + 100) + "\ny=" + std::to_string(kY + 50) + "\n"),
+              std::string::npos)
+        << remembered;
+}
+
 // The layer surface's margins carry the remembered place: where a drag
 // left the clock, the next start without -geometry puts it.
 TEST_F(WaylandInputTest, TheNextStartPutsTheClockWhereADragLeftIt)
