@@ -1,5 +1,6 @@
 #include "wayland/support/sway_server.h"
 
+#include "wayland/support/compositor_user.h"
 #include "wayland/support/screenshot.h"
 #include "x11/x_server.h"
 
@@ -28,117 +29,6 @@ namespace {
 
 constexpr double start_timeout_seconds = 10.0;
 
-// The program's full path when it is on PATH, else empty.
-std::string find_program(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
-struct User {
-    uid_t uid;
-    gid_t gid;
-};
-
-// The user sway runs as: the tests' own when they do not run as root,
-// else the unprivileged test user, made when missing. Empty-handed with a
-// reason when there is none.
-bool sway_user(User& user, std::string& reason)
-{
-    if (geteuid() != 0) {
-        user = {geteuid(), getegid()};
-        return true;
-    }
-    if (!getpwnam(SwayServer::user_name)) {
-        const std::string useradd = find_program("useradd").empty() ? "/usr/sbin/useradd" : find_program("useradd");
-        if (access(useradd.c_str(), X_OK) != 0) {
-            reason = "sway refuses to run as root, there is no user " + std::string(SwayServer::user_name) +
-                     " and no useradd to make one";
-            return false;
-        }
-        // Two test programs may make it at once; whichever loses finds it
-        // made below.
-        const pid_t pid = spawn({useradd, "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                                 SwayServer::user_name},
-                                {}, Output::discard);
-        wait_for_exit(pid, 30);
-    }
-    const passwd* entry = getpwnam(SwayServer::user_name);
-    if (!entry) {
-        reason = "sway refuses to run as root and the user " + std::string(SwayServer::user_name) +
-                 " could not be made with useradd";
-        return false;
-    }
-    user = {entry->pw_uid, entry->pw_gid};
-    return true;
-}
-
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The text between `before` and the next `end` in the log, or empty.
-std::string log_value(const std::string& log, const std::string& before, char end)
-{
-    const std::size_t at = log.find(before);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + before.size();
-    const std::size_t stop = log.find_first_of(std::string(1, end) + "\n", start);
-    return stop == std::string::npos ? std::string() : log.substr(start, stop - start);
-}
-
-// The last `lines` lines of the text.
-std::string tail(const std::string& text, int lines)
-{
-    std::size_t at = text.size();
-    while (lines-- > 0) {
-        if (at == 0 || (at = text.rfind('\n', at - 1)) == std::string::npos)
-            return text;
-    }
-    return text.substr(at + 1);
-}
-
-// Xwayland lets in only the user it runs as. As that user, waits until it
-// accepts connections and lets in `guest` as well (the tests' own user,
-// root in CI), as `xhost +si:localuser:GUEST` would.
-bool let_in_x_clients(const std::string& display_name, const User& owner, const std::string& guest)
-{
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 && errno != EPERM)
-            _exit(1);
-        if (setresgid(owner.gid, owner.gid, owner.gid) != 0 || setresuid(owner.uid, owner.uid, owner.uid) != 0)
-            _exit(1);
-        Display* display = nullptr;
-        eventually([&] { return (display = XOpenDisplay(display_name.c_str())) != nullptr; }, start_timeout_seconds);
-        if (!display)
-            _exit(2);
-        XServerInterpretedAddress local_user{9, static_cast<int>(guest.size()), const_cast<char*>("localuser"),
-                                             const_cast<char*>(guest.c_str())};
-        XHostAddress host{FamilyServerInterpreted, static_cast<int>(sizeof local_user),
-                          reinterpret_cast<char*>(&local_user)};
-        XAddHost(display, &host);
-        XSync(display, False);
-        XCloseDisplay(display);
-        _exit(0);
-    }
-    return wait_for_exit(pid, start_timeout_seconds + 2) == 0;
-}
-
 }  // namespace
 
 std::string SwayServer::skip_reason()
@@ -147,20 +37,20 @@ std::string SwayServer::skip_reason()
         return "sway is not installed; install the sway package";
     if (find_program("grim").empty())
         return "grim is not installed; install the grim package";
-    User user{};
+    CompositorUser user{};
     std::string reason;
-    if (!sway_user(user, reason))
+    if (!compositor_user("sway", user, reason))
         return reason;
     return {};
 }
 
 SwayServer::SwayServer(Xwayland xwayland)
 {
-    User user{};
+    CompositorUser user{};
     std::string reason;
     if (find_program("sway").empty())
         throw std::runtime_error("sway is not installed; install the sway package");
-    if (!sway_user(user, reason))
+    if (!compositor_user("sway", user, reason))
         throw std::runtime_error(reason);
 
     char dir_template[] = "/tmp/dialclock-sway.XXXXXX";
@@ -204,14 +94,12 @@ SwayServer::SwayServer(Xwayland xwayland)
     };
     const std::vector<std::string> command = {"sway", "-d", "-c", config};
     std::vector<char*> argv = exec_strings(command), envp = exec_strings(environment);
-    const bool switch_user = geteuid() != user.uid;
+    const bool switch_user = user.switched();
     const pid_t parent = getpid();
     const auto started = std::chrono::steady_clock::now();
     m_pid = fork();
     if (m_pid == 0) {
-        if (switch_user &&
-            (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
-             setresuid(user.uid, user.uid, user.uid) != 0))
+        if (switch_user && !become(user))
             _exit(126);
         // Set after the change of user, which clears it: a test program that
         // dies must not leave its compositor behind.
@@ -279,7 +167,7 @@ SwayServer::SwayServer(Xwayland xwayland)
         // as it does.
         const std::string number = log_value(text, "Starting Xwayland on :", ' ');
         const passwd* self = getpwuid(geteuid());
-        if (number.empty() || !self || !let_in_x_clients(":" + number, user, self->pw_name)) {
+        if (number.empty() || !self || !let_in_x_clients(":" + number, user, self->pw_name, start_timeout_seconds)) {
             const std::string end = tail(log(), 15);
             stop();
             throw std::runtime_error("Xwayland did not start; install the xwayland package. sway's log ends:\n" + end);
