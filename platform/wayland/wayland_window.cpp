@@ -81,12 +81,13 @@ struct WindowObject final : SurfaceTarget {
     double press_x = 0, press_y = 0;
     // A move under way. The window goes to where it was at the press plus
     // the pointer's travel since, summed from the compositor's reports of
-    // the travel itself. A motion without one is measured from where the
-    // compositor has the surface when it reports the motion: `settled_x`,
-    // `settled_y`, the last place the compositor has answered for (a
-    // round trip after the commit that put it there), while `margin_sync`
-    // waits for the answer to the newest. One place is on its way at a
-    // time; the newest wanted waits in `wanted_x`, `wanted_y`.
+    // the travel itself (a mouse's motion). A motion without one (a
+    // tablet's, on some compositors) is measured from where the compositor
+    // has the surface when it reports the motion: `settled_x`, `settled_y`,
+    // the last place the compositor has shown (the frame after the commit
+    // that put it there), while `margin_sync` waits for the frame of the
+    // newest. One place is on its way at a time; the newest wanted waits in
+    // `wanted_x`, `wanted_y`.
     bool moving = false;
     int move_from_x = 0, move_from_y = 0;
     double travel_x = 0, travel_y = 0;
@@ -402,11 +403,14 @@ void WindowObject::move_to(int to_x, int to_y)
     margin_left = to_x - monitor.left;
     margin_top = to_y - monitor.top;
     zwlr_layer_surface_v1_set_margin(layer.get(), margin_top, margin_right, margin_bottom, margin_left);
-    state_changed = true;
-    commit_state();
-    margin_sync.reset(wl_display_sync(connection().display.get()));
+    // The frame that shows the surface at its new place is the answer: a
+    // compositor may apply a margin some time after the commit (KWin does,
+    // after answering a round trip), but never after it drew the result.
+    margin_sync.reset(wl_surface_frame(surface.surface()));
     if (margin_sync)
         wl_callback_add_listener(margin_sync.get(), &kMarginSyncListener, this);
+    state_changed = true;
+    commit_state();
 }
 
 void WindowObject::margin_settled()

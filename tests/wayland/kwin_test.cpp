@@ -78,6 +78,9 @@ protected:
         m_input = std::make_unique<test::ClientProcess>(
             m_kwin->as_compositor_user({test::wayland_client("wl_fake_input_tool")}), m_kwin->client_env());
         ASSERT_TRUE(m_input->wait_for_line("ready")) << m_input->output();
+        // The seat has a pointer once KWin has taken the new device up;
+        // motions before that go nowhere.
+        ASSERT_TRUE(m_logger->wait_for_line("pointer")) << m_logger->output();
     }
 
     // Starts the clock at (kX, kY) and the fake input.
