@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,8 @@ namespace {
 
 // The programs started here never see the user's remembered position.
 const test::PrivateStateFolder g_state_folder;
+
+const char* const kProgram = DIALCLOCK_PROGRAM;
 
 using test::Box;
 using test::Clock;
@@ -523,6 +526,134 @@ TEST(WaylandSelection, WithoutLayerShellX11WhereThereIsAnXDisplayElseAToplevel)
         EXPECT_EQ(test::find_window(display, "Form1"), 0u);
     }
     XCloseDisplay(display);
+}
+
+// An X server that refuses this program: it lets in only clients with its
+// cookie, which the clock is not given.
+class RefusingXServer {
+public:
+    RefusingXServer()
+        : m_cookie_file(::testing::TempDir() + "dialclock-refusing-" + std::to_string(getpid()) + ".auth"),
+          m_server((write_cookie(m_cookie_file), 1280), 800, test::WindowManager::none, {"-auth", m_cookie_file})
+    {
+    }
+    ~RefusingXServer() { std::remove(m_cookie_file.c_str()); }
+    const std::string& name() const { return m_server.name(); }
+
+private:
+    // One MIT-MAGIC-COOKIE-1 entry of an authority file: big-endian
+    // lengths before each field.
+    static void write_cookie(const std::string& path)
+    {
+        std::string entry;
+        const auto field = [&](const std::string& bytes) {
+            entry += static_cast<char>(bytes.size() >> 8);
+            entry += static_cast<char>(bytes.size() & 0xff);
+            entry += bytes;
+        };
+        entry += '\x01';  // FamilyLocal, 256
+        entry += '\x00';
+        field("localhost");
+        field("0");
+        field("MIT-MAGIC-COOKIE-1");
+        std::random_device random;
+        std::string cookie;
+        for (int i = 0; i < 16; ++i)
+            cookie += static_cast<char>(random() & 0xff);
+        field(cookie);
+        std::ofstream(path, std::ios::binary) << entry;
+    }
+
+    std::string m_cookie_file;
+    test::XServer m_server;
+};
+
+// An X display the rule picked (no layer-shell here) that cannot be opened
+// gives way to the compositor, with one line saying why; one named on the
+// command line, or forced, is the answer, in one line. Xlib's own lines
+// about the refusal never reach stderr.
+TEST(WaylandSelection, AnXDisplayTheRulePickedThatCannotBeOpenedGivesWayToWayland)
+{
+    const std::string reason = WestonServer::skip_reason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    WestonServer weston;
+    RefusingXServer refusing;
+    const std::string wayland = "WAYLAND_DISPLAY=" + weston.socket();
+    const std::string refused = "cannot open display \"" + refusing.name() +
+                                "\": Authorization required, but no authorization protocol specified";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
+        bool runs;
+        std::string named;
+    } cases[] = {
+        {{}, {wayland, "DISPLAY=" + refusing.name()}, true,
+         refused + "; the clock runs on the Wayland compositor instead"},
+        {{}, {wayland, "DISPLAY=:9999"}, true,
+         "cannot open display \":9999\"; the clock runs on the Wayland compositor instead"},
+        {{}, {"WAYLAND_DISPLAY=", "DISPLAY=" + refusing.name()}, false, refused},
+        {{"-display", refusing.name()}, {wayland, "DISPLAY="}, false, refused},
+        {{"--platform", "x11"}, {wayland, "DISPLAY=" + refusing.name()}, false, refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        Clock clock(c.env, c.arguments);
+        if (c.runs) {
+            EXPECT_EQ(test::wait_for_exit(clock.pid(), 1.5), -1) << clock.errors();
+        } else {
+            EXPECT_EQ(clock.wait(5), 1);
+        }
+        EXPECT_EQ(clock.errors(), "dialclock: " + c.named + "\n");
+    }
+}
+
+// A copy of the program under another file name still tells the desktop it
+// is dialclock (the name its desktop entry and icons go by), as the layer
+// surface's namespace and the toplevel's app id; its messages carry the
+// name it was started by. The requests are read from libwayland's log of
+// what the clock sent.
+TEST(WaylandSelection, ARenamedCopyIsStillDialclockToTheCompositor)
+{
+    const std::string sway_reason = test::SwayServer::skip_reason();
+    const std::string weston_reason = WestonServer::skip_reason();
+    if (!sway_reason.empty() || !weston_reason.empty())
+        GTEST_SKIP() << sway_reason << weston_reason;
+    const std::string copy = ::testing::TempDir() + "dialclock-renamed-" + std::to_string(getpid()) + "/myclock";
+    std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
+    std::filesystem::copy_file(kProgram, copy, std::filesystem::copy_options::overwrite_existing);
+    test::SwayServer sway;
+    WestonServer weston;
+    const struct {
+        std::vector<std::string> env;
+        std::vector<std::string> arguments;
+        const char* request;  // as libwayland logs it
+        const char* message;  // a line of the clock's own, or none
+    } cases[] = {
+        {{"WAYLAND_DISPLAY=" + sway.socket(), "DISPLAY="}, {}, "\"dialclock\")", nullptr},
+        {{"WAYLAND_DISPLAY=" + weston.socket(), "DISPLAY="}, {"--above"}, ".set_app_id(\"dialclock\")",
+         "myclock: --above is ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::vector<std::string> env = c.env;
+        env.push_back("WAYLAND_DEBUG=1");
+        Clock clock(env, c.arguments, copy);
+        std::string log;
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                log = clock.errors();
+                return log.find(c.request) != std::string::npos;
+            },
+            5.0))
+            << log;
+        EXPECT_EQ(log.find("myclock\""), std::string::npos) << "the file's name reached the compositor";
+        if (c.message)
+            EXPECT_NE(log.find(c.message), std::string::npos);
+        kill(clock.pid(), SIGTERM);
+        EXPECT_EQ(clock.wait(5), 0);
+    }
+    std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
 }
 
 // Forced onto a compositor without layer-shell, the clock is an ordinary

@@ -70,15 +70,17 @@ public:
         : Clock(with(server.client_env(), env), arguments)
     {
     }
-    // A clock with only the given environment changes.
-    Clock(const std::vector<std::string>& env, const std::vector<std::string>& arguments)
+    // A clock with only the given environment changes; `program` is the
+    // clock's file, or a copy of it under another name.
+    Clock(const std::vector<std::string>& env, const std::vector<std::string>& arguments,
+          const std::string& program = DIALCLOCK_PROGRAM)
     {
         const std::string stem = ::testing::TempDir() + "dialclock-wayland-" + std::to_string(getpid()) + "-" +
                                  std::to_string(s_count++);
         m_stdout = stem + "-stdout.txt";
         m_stderr = stem + "-stderr.txt";
         std::vector<std::string> command = {"sh", "-c", "out=$1 err=$2; shift 2; exec \"$0\" \"$@\" >\"$out\" 2>\"$err\"",
-                                            DIALCLOCK_PROGRAM, m_stdout, m_stderr};
+                                            program, m_stdout, m_stderr};
         command.insert(command.end(), arguments.begin(), arguments.end());
         m_pid = test::spawn(command, env);
     }
