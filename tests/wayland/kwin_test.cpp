@@ -83,14 +83,18 @@ protected:
         ASSERT_TRUE(m_logger->wait_for_line("pointer")) << m_logger->output();
     }
 
-    // Starts the clock at (kX, kY) and the fake input.
+    // Starts the fake input, then the clock at (kX, kY): the seat has its
+    // pointer before the clock starts, so the clock has taken it up by the
+    // time it shows.
     void start_placed_clock()
     {
+        start_input();
+        if (HasFatalFailure())
+            return;
         m_clock = std::make_unique<Clock>(*m_kwin, std::vector<std::string>{"-geometry", "+100+80"});
         const Box box = wait_for_face(*m_kwin);
         ASSERT_GT(box.right, box.left) << m_clock->errors();
         ASSERT_EQ(window_origin(box), std::make_pair(kX, kY)) << m_kwin->screenshot().save_png("kwin-input-start");
-        start_input();
     }
 
     // Runs one input command and waits until KWin has handled it.
@@ -163,7 +167,7 @@ TEST_F(KwinTest, ShowsTheFaceAloneCentredForTenSeconds)
 
 TEST_F(KwinTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStrokeDoesNot)
 {
-    start_placed_clock();
+    ASSERT_NO_FATAL_FAILURE(start_placed_clock());
     input("click " + at(kStrokeX, kStrokeY) + " left");
     input("click " + at(kHoleX, kHoleY) + " left");
     EXPECT_EQ(logged_press(), "press 272 " + at(kHoleX, kHoleY)) << "logged: " << m_logger->output();
@@ -175,7 +179,7 @@ TEST_F(KwinTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStrokeDoesNo
 // motions and a tablet's must move it exactly.
 TEST_F(KwinTest, ARightDragInTenStepsMovesTheClockExactly)
 {
-    start_placed_clock();
+    ASSERT_NO_FATAL_FAILURE(start_placed_clock());
     input("move " + at(kStrokeX, kStrokeY));
     input("press right");
     for (int step = 0; step < 10; ++step)
@@ -197,7 +201,7 @@ TEST_F(KwinTest, ARightDragInTenStepsMovesTheClockExactly)
 // A click on the face gives it the keyboard; Alt+F4 then ends it with 0.
 TEST_F(KwinTest, AClickThenAltF4EndsItWithZero)
 {
-    start_placed_clock();
+    ASSERT_NO_FATAL_FAILURE(start_placed_clock());
     input("click " + at(kStrokeX, kStrokeY) + " left");
     input("key alt+F4");
     EXPECT_EQ(m_clock->wait(5), 0) << m_clock->errors();
