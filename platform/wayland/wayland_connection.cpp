@@ -283,6 +283,22 @@ bool roundtrip(int timeout_ms)
     return true;
 }
 
+void flush_requests()
+{
+    wl_display* display = g_connection.display.get();
+    if (!display)
+        return;
+    const int64_t deadline = now_ms() + kStartTimeoutMs;
+    while (wl_display_flush(display) < 0 && errno == EAGAIN) {
+        const int64_t left = deadline - now_ms();
+        if (left <= 0)
+            return;
+        pollfd fd{wl_display_get_fd(display), POLLOUT, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            return;
+    }
+}
+
 bool check_connection()
 {
     wl_display* display = g_connection.display.get();

@@ -138,6 +138,12 @@ Connection& connection();
 // meanwhile. False when it does not answer in time or the connection fails.
 bool roundtrip(int timeout_ms);
 
+// Sends what is queued, waiting (at most a few seconds) while the
+// compositor is slow to take it. libwayland ends the connection when a
+// request finds its buffer full and the compositor's socket too, so a
+// long run of requests calls this every so often.
+void flush_requests();
+
 // Ends the loop with status 1 and one line on stderr, once, when the
 // connection has failed (lost, or a protocol error); true if it has.
 bool check_connection();

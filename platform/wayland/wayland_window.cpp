@@ -25,6 +25,10 @@ enum class Role { none, layer, toplevel };
 // and the layer surface's namespace.
 constexpr const char* kAppId = "dialclock";
 
+// Region requests sent between waits for the compositor to take them: well
+// under what libwayland's buffer holds (4096 bytes, a request 24).
+constexpr size_t kRequestsPerFlush = 100;
+
 constexpr uint32_t kAnchorLeft = ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
 constexpr uint32_t kAnchorRight = ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
 constexpr uint32_t kAnchorTop = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP;
@@ -79,21 +83,21 @@ struct WindowObject final : SurfaceTarget {
     uint32_t press_serial = 0;
     uint32_t press_button = 0;
     double press_x = 0, press_y = 0;
-    // A move under way. The window goes to where it was at the press plus
-    // the pointer's travel since, summed from the compositor's reports of
-    // the travel itself (a mouse's motion). A motion without one (a
-    // tablet's, on some compositors) is measured from where the compositor
-    // has the surface when it reports the motion: `settled_x`, `settled_y`,
-    // the last place the compositor has shown (the frame after the commit
-    // that put it there), while `margin_sync` waits for the frame of the
-    // newest. One place is on its way at a time; the newest wanted waits in
-    // `wanted_x`, `wanted_y`.
+    // A move under way. The window follows the pointer's own travel since
+    // the press, summed from the compositor's reports of it (a mouse's
+    // motion). A motion's position on the surface says less: a compositor
+    // may measure it from where the surface was at the press (sway) or from
+    // where it is after some of the margins sent since (KWin, which applies
+    // them when it gets to it), and the client cannot tell which. Only
+    // while the surface has not moved do both mean the same; so a drag the
+    // compositor reports no travel for (a tablet's, or where there is no
+    // relative-pointer) keeps the window still and puts it, at the release,
+    // where the last such motion says.
     bool moving = false;
+    bool moved_by_travel = false;
     int move_from_x = 0, move_from_y = 0;
     double travel_x = 0, travel_y = 0;
-    int settled_x = 0, settled_y = 0;
     int wanted_x = 0, wanted_y = 0;
-    Owned<wl_callback> margin_sync;
 
     void deliver(uint32_t msg)
     {
@@ -114,7 +118,6 @@ struct WindowObject final : SurfaceTarget {
     void send_outline();
     void commit_state();
     void move_to(int to_x, int to_y);
-    void margin_settled();
     RECT position_on_output() const;
 };
 
@@ -306,7 +309,6 @@ void WindowObject::unmap()
     layer.reset();
     role = Role::none;
     moving = false;
-    margin_sync.reset();
     // The surface without a role shows nothing; it is mapped again with a
     // whole new frame.
     wl_surface_attach(surface.surface(), nullptr, 0, 0);
@@ -337,7 +339,12 @@ void WindowObject::send_outline()
             return;
     }
     region_update(sent_bands, bands, steps);
+    size_t sent = 0;
     for (const RegionStep& step : steps) {
+        // An outline is thousands of requests, more than the connection's
+        // buffer holds; a compositor slow to read must not see it cut off.
+        if (++sent % kRequestsPerFlush == 0)
+            flush_requests();
         const RECT& r = step.rect;
         if (step.kind == RegionStep::Kind::add)
             wl_region_add(shape.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -369,31 +376,17 @@ void WindowObject::pointer_motion(const PointerMotion& motion)
         travel_y += motion.dy;
         wanted_x = move_from_x + static_cast<int>(std::lround(travel_x));
         wanted_y = move_from_y + static_cast<int>(std::lround(travel_y));
-    } else {
-        // The pointer is at the settled place plus its position on the
-        // surface; the point it grabbed at the press follows it.
-        wanted_x = settled_x + static_cast<int>(std::lround(motion.x - press_x));
-        wanted_y = settled_y + static_cast<int>(std::lround(motion.y - press_y));
-        travel_x = wanted_x - move_from_x;
-        travel_y = wanted_y - move_from_y;
-    }
-    if (!margin_sync)
+        moved_by_travel = true;
         move_to(wanted_x, wanted_y);
+    } else if (!moved_by_travel) {
+        // The surface is where it was at the press, whichever way the
+        // compositor measures: the point grabbed follows the pointer.
+        wanted_x = move_from_x + static_cast<int>(std::lround(motion.x - press_x));
+        wanted_y = move_from_y + static_cast<int>(std::lround(motion.y - press_y));
+    }
 }
 
-namespace {
-
-void on_margin_sync(void* data, wl_callback*, uint32_t)
-{
-    window_of(data).margin_settled();
-}
-
-const wl_callback_listener kMarginSyncListener = {on_margin_sync};
-
-}  // namespace
-
-// Sends the layer surface's new place, and asks for the compositor's
-// answer, after which its motions are measured from there.
+// Sends the layer surface's new place.
 void WindowObject::move_to(int to_x, int to_y)
 {
     const RECT monitor = PrimaryMonitorRect();
@@ -403,32 +396,15 @@ void WindowObject::move_to(int to_x, int to_y)
     margin_left = to_x - monitor.left;
     margin_top = to_y - monitor.top;
     zwlr_layer_surface_v1_set_margin(layer.get(), margin_top, margin_right, margin_bottom, margin_left);
-    // The frame that shows the surface at its new place is the answer: a
-    // compositor may apply a margin some time after the commit (KWin does,
-    // after answering a round trip), but never after it drew the result.
-    margin_sync.reset(wl_surface_frame(surface.surface()));
-    if (margin_sync)
-        wl_callback_add_listener(margin_sync.get(), &kMarginSyncListener, this);
     state_changed = true;
     commit_state();
-}
-
-void WindowObject::margin_settled()
-{
-    margin_sync.reset();
-    const RECT at = position_on_output();
-    settled_x = at.left;
-    settled_y = at.top;
-    if (moving && layer && (wanted_x != settled_x || wanted_y != settled_y))
-        move_to(wanted_x, wanted_y);
 }
 
 void WindowObject::pointer_button(uint32_t serial, uint32_t button, bool pressed)
 {
     if (!pressed) {
         if (moving && button == press_button) {
-            // The place still waiting for the compositor's answer is where
-            // the pointer left the window.
+            // A drag without travel ends where the pointer left the window.
             if (layer)
                 move_to(wanted_x, wanted_y);
             moving = false;
@@ -497,7 +473,6 @@ void DestroyFormWindow(HWND window)
     w->toplevel.reset();
     w->xdg.reset();
     w->layer.reset();
-    w->margin_sync.reset();
     w->shape.reset();
     if (wl_display* display = connection().display.get())
         wl_display_flush(display);
@@ -572,8 +547,9 @@ void BeginWindowMove(HWND window)
     window->state_changed = true;
     window->commit_state();
     window->moving = true;
-    window->move_from_x = window->settled_x = window->wanted_x = at.left;
-    window->move_from_y = window->settled_y = window->wanted_y = at.top;
+    window->moved_by_travel = false;
+    window->move_from_x = window->wanted_x = at.left;
+    window->move_from_y = window->wanted_y = at.top;
     window->travel_x = window->travel_y = 0;
 }
 

@@ -174,9 +174,11 @@ TEST_F(KwinTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStrokeDoesNo
 }
 
 // KWin reports each motion relative to where the surface is after the
-// margins the drag sent before; measured from where it was at the press,
-// the clock went half as far as the pointer in ten steps. Both a mouse's
-// motions and a tablet's must move it exactly.
+// margins the drag sent before (once it has applied them); measured from
+// where it was at the press, the clock went half as far as the pointer in
+// ten steps. A mouse's motions come with their travel, which the clock
+// follows; a tablet's come without on KWin, and the clock goes where the
+// pointer let go. Either way it ends exactly where the pointer took it.
 TEST_F(KwinTest, ARightDragInTenStepsMovesTheClockExactly)
 {
     ASSERT_NO_FATAL_FAILURE(start_placed_clock());
@@ -186,7 +188,7 @@ TEST_F(KwinTest, ARightDragInTenStepsMovesTheClockExactly)
         input("by 10 5");
     input("release right");
     ASSERT_EQ(window_origin(wait_for_face(*m_kwin)), std::make_pair(kX + 100, kY + 50))
-        << "as a mouse; picture: " << m_kwin->screenshot().save_png("kwin-drag-mouse");
+        << "as a mouse; picture: " << m_kwin->screenshot().save_png("kwin-drag-mouse") << "; stderr: " << m_clock->errors();
 
     input("move " + at(kStrokeX + 100, kStrokeY + 50));
     input("press right");
@@ -194,7 +196,7 @@ TEST_F(KwinTest, ARightDragInTenStepsMovesTheClockExactly)
         input("move " + at(kStrokeX + 100 - 10 * step, kStrokeY + 50 + 5 * step));
     input("release right");
     EXPECT_EQ(window_origin(wait_for_face(*m_kwin)), std::make_pair(kX, kY + 100))
-        << "as a tablet; picture: " << m_kwin->screenshot().save_png("kwin-drag-tablet");
+        << "as a tablet; picture: " << m_kwin->screenshot().save_png("kwin-drag-tablet") << "; stderr: " << m_clock->errors();
     EXPECT_EQ(m_clock->errors(), "");
 }
 

@@ -247,9 +247,25 @@ std::string KwinServer::log() const
 
 Screenshot KwinServer::screenshot() const
 {
-    // KWin writes the picture into the pipe the call hands it (gdbus passes
+    // A busy KWin (it draws with a software OpenGL) may let one call time
+    // out; the third failure is the answer.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return capture();
+        } catch (const std::runtime_error&) {
+            if (attempt == 3)
+                throw;
+        }
+    }
+}
+
+Screenshot KwinServer::capture() const
+{
+    // KWin writes the picture into the file the call hands it (gdbus passes
     // its descriptor 3 as the handle 3) and answers with its size and
-    // layout: 32-bit pixels, blue, green, red, alpha in memory.
+    // layout: 32-bit pixels, blue, green, red, alpha in memory. The
+    // arguments carry their types: gdbus guesses wrong ones when KWin,
+    // busy, does not answer its question about the method in time.
     char name[] = "/tmp/dialclock-kwin-shot.XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0)
@@ -263,12 +279,12 @@ Screenshot KwinServer::screenshot() const
     const std::string answer = picture + ".answer";
     const pid_t pid = spawn(
         as_compositor_user({"sh", "-c",
-                            "exec timeout 10 gdbus call --session --dest org.kde.KWin --object-path "
-                            "/org/kde/KWin/ScreenShot2 --method org.kde.KWin.ScreenShot2.CaptureArea 0 0 \"$2\" \"$3\" "
-                            "'{}' 3 3>\"$0\" >\"$1\" 2>&1",
+                            "exec timeout 20 gdbus call --session --dest org.kde.KWin --object-path "
+                            "/org/kde/KWin/ScreenShot2 --method org.kde.KWin.ScreenShot2.CaptureArea 'int32 0' "
+                            "'int32 0' \"uint32 $2\" \"uint32 $3\" '@a{sv} {}' 'handle 3' 3>\"$0\" >\"$1\" 2>&1",
                             picture, answer, std::to_string(output_width), std::to_string(output_height)}),
         {"DBUS_SESSION_BUS_ADDRESS=" + m_bus});
-    const int status = wait_for_exit(pid, 15);
+    const int status = wait_for_exit(pid, 25);
     const std::string text = read_text(answer);
     const long width = gdbus_number(text, "width"), height = gdbus_number(text, "height");
     const long stride = gdbus_number(text, "stride");

@@ -48,6 +48,7 @@ public:
     Screenshot screenshot() const;
 
 private:
+    Screenshot capture() const;
     void stop();
 
     CompositorUser m_user{};
