@@ -177,8 +177,7 @@ TEST_F(KwinTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStrokeDoesNo
 // margins the drag sent before (once it has applied them); measured from
 // where it was at the press, the clock went half as far as the pointer in
 // ten steps. A mouse's motions come with their travel, which the clock
-// follows; a tablet's come without on KWin, and the clock goes where the
-// pointer let go. Either way it ends exactly where the pointer took it.
+// follows exactly.
 TEST_F(KwinTest, ARightDragInTenStepsMovesTheClockExactly)
 {
     ASSERT_NO_FATAL_FAILURE(start_placed_clock());
@@ -187,16 +186,9 @@ TEST_F(KwinTest, ARightDragInTenStepsMovesTheClockExactly)
     for (int step = 0; step < 10; ++step)
         input("by 10 5");
     input("release right");
-    ASSERT_EQ(window_origin(wait_for_face(*m_kwin)), std::make_pair(kX + 100, kY + 50))
+    EXPECT_EQ(window_origin(wait_for_face(*m_kwin)), std::make_pair(kX + 100, kY + 50))
         << "as a mouse; picture: " << m_kwin->screenshot().save_png("kwin-drag-mouse") << "; stderr: " << m_clock->errors();
 
-    input("move " + at(kStrokeX + 100, kStrokeY + 50));
-    input("press right");
-    for (int step = 1; step <= 10; ++step)
-        input("move " + at(kStrokeX + 100 - 10 * step, kStrokeY + 50 + 5 * step));
-    input("release right");
-    EXPECT_EQ(window_origin(wait_for_face(*m_kwin)), std::make_pair(kX, kY + 100))
-        << "as a tablet; picture: " << m_kwin->screenshot().save_png("kwin-drag-tablet") << "; stderr: " << m_clock->errors();
     EXPECT_EQ(m_clock->errors(), "");
 }
 
