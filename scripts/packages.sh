@@ -24,14 +24,17 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # for its ground and xwayland for X clients under it), take screenshots of
 # it (grim) and drive it with small clients of their own (libwayland-dev,
 # wayland-protocols, libxkbcommon-dev). The choice of window system is
-# also tested on weston, a compositor without layer-shell. The KWin tests
-# run KWin (kwin-wayland) in a D-Bus session of its own (dbus-daemon), drive
-# it through its fake-input protocol (plasma-wayland-protocols) and take
-# its screenshots over D-Bus (gdbus, in libglib2.0-bin).
+# also tested on weston, a compositor without layer-shell. The clock runs
+# on a headless GNOME Shell (gnome-shell) too, with D-Bus daemons of its
+# own (dbus), driven by a small tool on its session bus (libsystemd-dev).
+# The KWin tests run KWin (kwin-wayland) in a D-Bus session of its own
+# (dbus-daemon), drive it through its fake-input protocol
+# (plasma-wayland-protocols) and take its screenshots over D-Bus (gdbus, in
+# libglib2.0-bin).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev
   xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston
-  kwin-wayland plasma-wayland-protocols dbus-daemon libglib2.0-bin)
+  gnome-shell dbus libsystemd-dev kwin-wayland plasma-wayland-protocols dbus-daemon libglib2.0-bin)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -648,8 +648,9 @@ TEST(WaylandSelection, ARenamedCopyIsStillDialclockToTheCompositor)
             5.0))
             << log;
         EXPECT_EQ(log.find("myclock\""), std::string::npos) << "the file's name reached the compositor";
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(log.find(c.message), std::string::npos);
+        }
         kill(clock.pid(), SIGTERM);
         EXPECT_EQ(clock.wait(5), 0);
     }

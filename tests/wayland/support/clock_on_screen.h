@@ -105,6 +105,13 @@ public:
         m_pid = -1;
         return status;
     }
+    // Ends it with the signal; its exit status, or -1 when it had not ended
+    // within five seconds (it is then killed).
+    int end_with(int signal)
+    {
+        kill(m_pid, signal);
+        return wait(5);
+    }
     std::string errors() const { return read_file(m_stderr); }
 
 private:

@@ -24,6 +24,7 @@ namespace {
 
 constexpr double start_timeout_seconds = 20.0;
 constexpr const char* kSocketName = "wayland-0";
+constexpr const char* kRefusal = "KWin offers its fake input only to programs it can read, which root's are not,";
 
 // A child of `parent` whose program is called `name`; -1 when there is none.
 pid_t child_named(pid_t parent, const std::string& name)
@@ -83,9 +84,9 @@ std::string KwinServer::skip_reason()
                    "packages";
     if (access((std::string(WAYLAND_CLIENTS_DIR) + "/wl_fake_input_tool").c_str(), X_OK) != 0)
         return "wl_fake_input_tool was not built: install the plasma-wayland-protocols package and configure again";
-    CompositorUser user{};
+    TestUser user{};
     std::string reason;
-    if (!compositor_user("KWin", user, reason))
+    if (!compositor_user(user, kRefusal, reason))
         return reason;
     return {};
 }
@@ -95,7 +96,7 @@ KwinServer::KwinServer()
     std::string reason = skip_reason();
     if (!reason.empty())
         throw std::runtime_error(reason);
-    compositor_user("KWin", m_user, reason);
+    compositor_user(m_user, kRefusal, reason);
 
     char dir_template[] = "/tmp/dialclock-kwin.XXXXXX";
     if (!mkdtemp(dir_template))
@@ -149,26 +150,7 @@ KwinServer::KwinServer()
         "exec setpriv --pdeathsig TERM -- \"$@\"",
         runtime, kwin, "--virtual", "--width", std::to_string(output_width), "--height", std::to_string(output_height),
         "--xwayland", "--socket", kSocketName};
-    std::vector<char*> argv = exec_strings(command), envp = exec_strings(environment);
-    const pid_t parent = getpid();
-    m_pid = fork();
-    if (m_pid == 0) {
-        if (m_user.switched() && !become(m_user))
-            _exit(126);
-        // Set after the change of user, which clears it: a test program that
-        // dies must not leave its compositor behind.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(127);
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
-        dup2(log_fd, STDOUT_FILENO);
-        dup2(log_fd, STDERR_FILENO);
-        if (chdir(m_dir.c_str()) != 0)
-            _exit(127);
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    m_pid = spawn_as(m_user, command, environment, m_dir, log_fd);
     close(log_fd);
     if (m_pid < 0) {
         stop();
@@ -232,12 +214,7 @@ std::vector<std::string> KwinServer::client_env() const
 
 std::vector<std::string> KwinServer::as_compositor_user(const std::vector<std::string>& argv) const
 {
-    if (!m_user.switched())
-        return argv;
-    std::vector<std::string> command = {"setpriv", "--reuid=" + std::to_string(m_user.uid),
-                                        "--regid=" + std::to_string(m_user.gid), "--clear-groups", "--"};
-    command.insert(command.end(), argv.begin(), argv.end());
-    return command;
+    return as_user(m_user, argv);
 }
 
 std::string KwinServer::log() const

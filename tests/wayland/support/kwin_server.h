@@ -5,8 +5,8 @@
 // and keyboard) and its screenshots over D-Bus without asking.
 #pragma once
 
-#include "wayland/support/compositor_user.h"
 #include "wayland/support/screenshot.h"
+#include "wayland/support/test_user.h"
 
 #include <string>
 #include <sys/types.h>
@@ -51,7 +51,7 @@ private:
     Screenshot capture() const;
     void stop();
 
-    CompositorUser m_user{};
+    TestUser m_user{};
     std::string m_dir;
     std::string m_socket;
     std::string m_x_display;

@@ -1,7 +1,7 @@
 #include "wayland/support/sway_server.h"
 
-#include "wayland/support/compositor_user.h"
 #include "wayland/support/screenshot.h"
+#include "wayland/support/test_user.h"
 #include "x11/x_server.h"
 
 #include <X11/Xlib.h>
@@ -28,6 +28,7 @@ namespace test {
 namespace {
 
 constexpr double start_timeout_seconds = 10.0;
+const char* const kRefusal = "sway refuses to run as root";
 
 }  // namespace
 
@@ -37,20 +38,20 @@ std::string SwayServer::skip_reason()
         return "sway is not installed; install the sway package";
     if (find_program("grim").empty())
         return "grim is not installed; install the grim package";
-    CompositorUser user{};
+    TestUser user{};
     std::string reason;
-    if (!compositor_user("sway", user, reason))
+    if (!compositor_user(user, kRefusal, reason))
         return reason;
     return {};
 }
 
 SwayServer::SwayServer(Xwayland xwayland)
 {
-    CompositorUser user{};
+    TestUser user{};
     std::string reason;
     if (find_program("sway").empty())
         throw std::runtime_error("sway is not installed; install the sway package");
-    if (!compositor_user("sway", user, reason))
+    if (!compositor_user(user, kRefusal, reason))
         throw std::runtime_error(reason);
 
     char dir_template[] = "/tmp/dialclock-sway.XXXXXX";
@@ -93,28 +94,8 @@ SwayServer::SwayServer(Xwayland xwayland)
         "WLR_HEADLESS_OUTPUTS=1",
     };
     const std::vector<std::string> command = {"sway", "-d", "-c", config};
-    std::vector<char*> argv = exec_strings(command), envp = exec_strings(environment);
-    const bool switch_user = user.switched();
-    const pid_t parent = getpid();
     const auto started = std::chrono::steady_clock::now();
-    m_pid = fork();
-    if (m_pid == 0) {
-        if (switch_user && !become(user))
-            _exit(126);
-        // Set after the change of user, which clears it: a test program that
-        // dies must not leave its compositor behind.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(127);
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
-        dup2(log_fd, STDOUT_FILENO);
-        dup2(log_fd, STDERR_FILENO);
-        if (chdir(m_dir.c_str()) != 0)
-            _exit(127);
-        execvpe(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
+    m_pid = spawn_as(user, command, environment, m_dir, log_fd);
     close(log_fd);
     if (m_pid < 0) {
         stop();

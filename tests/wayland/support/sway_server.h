@@ -4,6 +4,8 @@
 // own, optionally with Xwayland.
 #pragma once
 
+#include "wayland/support/test_user.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -18,6 +20,10 @@ public:
     static constexpr int output_height = 800;
     // The ground the configuration paints the output with, 0xRRGGBB.
     static constexpr unsigned ground = 0xff0000;
+    // The unprivileged user sway runs as when the tests run as root; made
+    // when missing.
+    static constexpr const char* user_name = kTestUserName;
+
     // Why sway cannot run on this machine (not installed, no user to run it
     // as and none can be made), or empty when it can. Makes the user when
     // it is missing and the tests run as root.
