@@ -6,7 +6,7 @@
 # them and assemble the icon file with icotool (cmake/Win32.cmake).
 
 # Wine's windows as the X server sees them. The test starts its own X
-# server and runs the Windows programs under wine64; it is told where they
+# server and runs the Windows programs under Wine; it is told where they
 # are when it runs, so this build does not depend on the cross builds.
 option(DIALCLOCK_WIN32_WINDOW_TESTS "Build the tests of Wine's windows on X" ON)
 if(DIALCLOCK_WIN32_WINDOW_TESTS)
@@ -21,7 +21,8 @@ if(DIALCLOCK_WIN32_WINDOW_TESTS)
   if(NOT TARGET PkgConfig::XRES)
     dialclock_require_package(XRES xres libxres-dev)
   endif()
-  add_executable(wine_window_tests tests/win32/wine_window_test.cpp tests/x11/x_server.cpp tests/x11/x_look.cpp)
+  add_executable(wine_window_tests tests/win32/wine_window_test.cpp tests/x11/x_server.cpp tests/x11/x_look.cpp
+    tests/x11/face_look.cpp)
   target_include_directories(wine_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(wine_window_tests PRIVATE dialclock_icon_image PkgConfig::X11 PkgConfig::XEXT
     PkgConfig::XRES GTest::gtest_main)

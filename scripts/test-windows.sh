@@ -6,10 +6,13 @@
 #
 # Builds: build-win32-host (the native tools: the icon exporter and the
 # tests that look at Wine's windows from the X server's side),
-# build-win32-i686 and build-win32-x86_64. This machine runs 64-bit
-# programs only, so the 32-bit build is built and its imports checked, and
-# the 64-bit build, configured with wine64 as its emulator, runs its tests
-# with CTest on a private X server.
+# build-win32-i686 and build-win32-x86_64. The 64-bit build, configured
+# with wine64 as its emulator, runs its tests with CTest on a private X
+# server. The 32-bit build, the release, runs the tests of its windows
+# under the 32-bit Wine; on a machine that runs no 32-bit programs, as
+# root, scripts/wine32.sh first sets up an emulator for them (it says what
+# that changes on the machine; DIALCLOCK_NO_WINE32=1 leaves it out, and
+# the 32-bit build is then only built and checked).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -33,6 +36,11 @@ failed=0
 pass() { passed=$((passed + 1)); echo "PASS: $*"; }
 fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 
+# The 32-bit Wine, and an emulator for it where needed: WINE32 when ready.
+# shellcheck source=scripts/wine32.sh
+. scripts/wine32.sh
+prepare_wine32 "$root/build-win32-i686" || fail "the 32-bit Wine could not be installed"
+
 # ---------------------------------------------------------------------------
 # Builds
 
@@ -41,7 +49,7 @@ cmake -S . -B build-win32-host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIALCLOCK_WIN
 cmake --build build-win32-host --parallel "$jobs" --target dialclock_icon_export dialclock_face_icon_export wine_window_tests
 
 for arch in i686 x86_64; do
-  emulator=
+  emulator=$WINE32
   [ "$arch" = x86_64 ] && emulator=$wine
   cmake -S . -B "build-win32-$arch" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" \
@@ -90,6 +98,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
+  WINEPREFIX=$root/build-win32-i686/wineprefix "$wineserver" -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -109,6 +118,25 @@ rm -f "$xvfb_log"
 export DISPLAY=$xvfb_display
 
 ctest --test-dir "$build" --output-on-failure --timeout 1800 || failed=$((failed + 1))
+
+# The 32-bit release's windows, under the 32-bit Wine in a 32-bit prefix of
+# its build's own. Through an emulator each Wine process is slow to start
+# and the clock takes most of a core, so only the tests of its windows run
+# here: the place, size, outline and picture of the face, the boxes of
+# --version and of a bad option, and the exit statuses.
+if [ -n "$WINE32" ]; then
+  prefix32=$root/build-win32-i686/wineprefix
+  if [ ! -f "$prefix32/system.reg" ]; then
+    echo "Making the 32-bit Wine prefix $prefix32 (about a minute)"
+    WINEPREFIX=$prefix32 WINEARCH=win32 "$WINE32" wineboot -i >/dev/null 2>&1
+    WINEPREFIX=$prefix32 "$wineserver" -w
+  fi
+  # Its server, and the services Wine starts with it, stay between the
+  # programs the tests start, which then start in seconds.
+  WINEPREFIX=$prefix32 "$wineserver" -p
+  ctest --test-dir "$root/build-win32-i686" --output-on-failure --timeout 1800 -R '^wine_window_tests$' ||
+    failed=$((failed + 1))
+fi
 
 echo "Windows builds: $passed checks passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,18 +1,22 @@
 // The Windows build's windows as the X server sees them when Wine runs the
-// programs: size, place, taskbar state, icon and outline of the clock's
-// window, closing it, placing and moving it, and a bad option's box. A native test: it starts its own X server with a
-// window manager and runs the Windows programs under wine64.
+// programs: size, place, taskbar state, icon, outline and picture of the
+// clock's window, closing it, placing and moving it, and the boxes of
+// --version and of a bad option. A native test: it starts its own X server
+// with a window manager and runs the Windows programs under Wine, the
+// 64-bit build's under wine64 and the 32-bit build's under the 32-bit wine
+// (which scripts/test-windows.sh may run through a processor emulator).
 //
 // It is told where things are through the environment:
-//   DIALCLOCK_WINE           wine64 (default /usr/lib/wine/wine64)
+//   DIALCLOCK_WINE           the Wine loader (default /usr/lib/wine/wine64)
 //   DIALCLOCK_WINESERVER     wineserver (default /usr/lib/wine/wineserver)
-//   WINEPREFIX               a prepared Wine prefix
-//   DIALCLOCK_WIN32_PROBE    wine_window_probe.exe of the x86_64 build
-//   DIALCLOCK_WIN32_PROGRAM  dialclock.exe of the x86_64 build
+//   WINEPREFIX               a prepared Wine prefix of the loader's kind
+//   DIALCLOCK_WIN32_PROBE    wine_window_probe.exe of the same build
+//   DIALCLOCK_WIN32_PROGRAM  dialclock.exe of that build
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
 #include "tools/icon_image.h"
+#include "x11/face_look.h"
 #include "x11/x_look.h"
 #include "x11/x_server.h"
 
@@ -176,6 +180,29 @@ protected:
         test::send_delete_window(m_look, window);
         const int status = test::wait_for_exit(m_wine, kExitSeconds);
         m_wine = -1;
+        return status;
+    }
+
+    // Runs the program with arguments that only show a box (a GUI program
+    // has no console: the text is a box with the program's name as its
+    // caption), closes the box, and returns the program's exit status, or
+    // -1 when no box appeared.
+    int status_after_box(const std::string& program, const std::vector<std::string>& arguments)
+    {
+        start(program, arguments);
+        Window box = 0;
+        const bool shown = test::eventually(
+            [&] {
+                box = test::find_window(m_look, "dialclock");
+                return box && test::viewable(m_look, box);
+            },
+            kStartSeconds);
+        EXPECT_TRUE(shown) << "no box appeared";
+        if (!shown)
+            return -1;
+        EXPECT_EQ(test::find_window(m_look, "Form1"), 0u) << "no clock window";
+        const int status = close(box);
+        EXPECT_EQ(test::find_window(m_look, "Form1"), 0u) << "no clock window after the box either";
         return status;
     }
 
@@ -363,19 +390,51 @@ TEST_F(WineWindowTest, BadOptionShowsOneErrorBoxAndEndsWithStatusTwo)
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-geometry", "600x400+0+0"}}) {
         SCOPED_TRACE(arguments.back());
-        start(program, arguments);
-        // A GUI program has no console: the error is a box with the
-        // program's name as its caption.
-        Window box = 0;
-        ASSERT_TRUE(test::eventually(
-            [&] {
-                box = test::find_window(m_look, "dialclock");
-                return box && test::viewable(m_look, box);
-            },
-            kStartSeconds))
-            << "no error box appeared";
-        EXPECT_EQ(test::find_window(m_look, "Form1"), 0u) << "no clock window";
-        EXPECT_EQ(close(box), 2);
-        EXPECT_EQ(test::find_window(m_look, "Form1"), 0u) << "no clock window after the box either";
+        EXPECT_EQ(status_after_box(program, arguments), 2);
     }
+}
+
+TEST_F(WineWindowTest, VersionShowsOneBoxAndEndsWithStatusZero)
+{
+    const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
+    ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    EXPECT_EQ(status_after_box(program, {"--version"}), 0);
+}
+
+TEST_F(WineWindowTest, FaceShowsAloneOverTheDesktopWhereTheGeometryPutsIt)
+{
+    const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
+    ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    constexpr unsigned long kDesktop = 0xC08040;
+    const Window root = DefaultRootWindow(m_look);
+    XSetWindowBackground(m_look, root, kDesktop);
+    XClearWindow(m_look, root);
+    XSync(m_look, False);
+
+    forget_position(program);
+    start(program, {"-geometry", "+100+80"});
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u) << "no clock window appeared";
+    ASSERT_TRUE(eventually_at(m_look, window, 100, 80));
+    const platform::RECT r = test::screen_rect(m_look, window);
+    EXPECT_EQ((std::vector<int>{r.right - r.left, r.bottom - r.top}), (std::vector<int>{kFace, kFace}));
+
+    // The face's colours inside the outline and the desktop through the
+    // holes: a black or white pixel is an unpainted ground or a part of
+    // the square the outline should have cut away. Wine sets each new
+    // outline before the program's paint arrives, which under a processor
+    // emulator can be a while, so only a picture that settles counts.
+    test::Capture square;
+    std::string fault;
+    const bool alone = test::eventually(
+        [&] {
+            square = test::capture_screen(m_look, 100, 80, kFace, kFace);
+            fault = test::face_alone_fault(square, kDesktop);
+            return fault.empty();
+        },
+        20);
+    EXPECT_TRUE(alone) << fault << "saved as " << test::save_capture(square, "wine-face");
+
+    EXPECT_EQ(close(window), 0);
+    forget_position(program);
 }
