@@ -18,6 +18,8 @@ constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
 // The face size the next TForm1 made takes; see SetFaceSizeOfNewForms.
 int g_face_size_of_new_forms = kBackBufferSize;
+// The look the next TForm1 made takes; see SetLookOfNewForms.
+FaceLook g_look_of_new_forms;
 
 // Rounds to the nearest integer, a value exactly halfway to the even one.
 int Round(long double value)
@@ -41,12 +43,17 @@ HandAngles AnglesOfHands(int hour, int minute, int second, int millisecond)
     return HandAngles{30 * hour + minute / 2, (60 * minute + second) / 10, (6 * (1000 * second + millisecond)) / 1000};
 }
 
-TForm1::TForm1() : FScale(g_face_size_of_new_forms) {}
+TForm1::TForm1() : FScale(g_face_size_of_new_forms), FLook(g_look_of_new_forms) {}
 TForm1::~TForm1() = default;
 
 void TForm1::SetFaceSizeOfNewForms(int pixels)
 {
     g_face_size_of_new_forms = pixels;
+}
+
+void TForm1::SetLookOfNewForms(FaceLook look)
+{
+    g_look_of_new_forms = look;
 }
 
 std::string_view TForm1::FormResource() const
@@ -131,6 +138,8 @@ void TForm1::Timer1Timer(TObject&)
 void TForm1::UpdateClock()
 {
     DrawFace();
+    // A report opened from now on looks like the face.
+    LookOfErrorReports(FShown, FLook.rim);
     {
         TRegion region;
         region.makeRgnFromBitmap(*FBackBuffer, kTransparentColor);
@@ -148,6 +157,11 @@ void TForm1::DrawFace()
     // The clock is read once, so the date line and the hands always agree,
     // even across midnight.
     const TDateTime now = platform::Now();
+    // The desktop is asked only when the theme follows it; the answer is
+    // the one last heard, so asking every tick costs next to nothing.
+    FShown = ThemeToShow(FLook.theme, FLook.theme == FaceTheme::automatic ? DesktopColorScheme()
+                                                                          : ColorScheme::no_preference);
+    const FacePalette& colours = PaletteOf(FShown);
     TCanvas& canvas = FBackBuffer->Canvas();
     // Every length below is the 600-pixel design's, scaled here and only
     // here; the angles are the same at every size.
@@ -158,38 +172,62 @@ void TForm1::DrawFace()
     canvas.Brush.Color = clWhite;
     canvas.FillRect(TRect{0, 0, s.size(), s.size()});
 
-    // Minute ticks; twelve o'clock has its own double mark.
-    canvas.Pen.Color = clAqua;
-    canvas.Pen.Width = s.at_least_one(3);
-    for (int i = 1; i <= 59; ++i) {
-        const TPoint from = dial(283, 6 * i), to = dial(293, 6 * i);
+    // With --outline every stroke is first drawn wider by the rim on each
+    // side, in its rim colour, and then itself over that.
+    const bool outlined = FLook.rim == FaceRim::outline;
+    const int rim = s.at_least_one(1);
+    auto line = [&](TColor colour, int width, TPoint from, TPoint to) {
+        if (outlined) {
+            canvas.Pen.Color = FOutliner.RimFor(colour);
+            canvas.Pen.Width = width + 2 * rim;
+            canvas.MoveTo(from.x, from.y);
+            canvas.LineTo(to.x, to.y);
+        }
+        canvas.Pen.Color = colour;
+        canvas.Pen.Width = width;
         canvas.MoveTo(from.x, from.y);
         canvas.LineTo(to.x, to.y);
-    }
+    };
+
+    // Minute ticks; twelve o'clock has its own double mark.
+    for (int i = 1; i <= 59; ++i)
+        line(colours.minute_ticks, s.at_least_one(3), dial(283, 6 * i), dial(293, 6 * i));
 
     // Hour marks, heavier at three, six and nine.
-    canvas.Pen.Color = clGreen;
-    for (int i = 1; i <= 11; ++i) {
-        canvas.Pen.Width = s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7);
-        const TPoint from = dial(230, 30 * i), to = dial(293, 30 * i);
-        canvas.MoveTo(from.x, from.y);
-        canvas.LineTo(to.x, to.y);
-    }
+    for (int i = 1; i <= 11; ++i)
+        line(colours.hour_marks, s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7), dial(230, 30 * i),
+             dial(293, 30 * i));
 
-    // The date line; its white background stays see-through.
+    // The date line; its white background stays see-through. Its glyphs
+    // get their rim from the pixels of the line's cell.
     canvas.Font.Size = s.at_least_one(20);
-    canvas.Font.Color = clFuchsia;
+    canvas.Font.Color = colours.date;
     canvas.Font.Style = fsBold;
     FormatDateTimeTo(FDateText, "yyyy/mm/dd dddd", now);
-    canvas.TextOut(s(160), s(400), FDateText);
+    const TPoint date_at{s(160), s(400)};
+    canvas.TextOut(date_at.x, date_at.y, FDateText);
+    if (outlined) {
+        const TRect cell{date_at.x - rim, date_at.y - rim, date_at.x + canvas.TextWidth(FDateText) + rim,
+                         date_at.y + canvas.TextHeight(FDateText) + rim};
+        FOutliner.Apply(*FBackBuffer, kTransparentColor, rim, cell);
+    }
 
-    // Twelve o'clock: two strokes, one degree either side.
-    canvas.Pen.Color = clGreen;
+    // Twelve o'clock: two strokes, one degree either side, so close that
+    // both rims go first, lest one cover the other stroke.
+    const TPoint twelve[][2] = {{dial(230, 1), dial(293, 1)}, {dial(230, 359), dial(293, 359)}};
+    if (outlined) {
+        canvas.Pen.Color = FOutliner.RimFor(colours.hour_marks);
+        canvas.Pen.Width = s.at_least_one(7) + 2 * rim;
+        for (const auto& mark : twelve) {
+            canvas.MoveTo(mark[0].x, mark[0].y);
+            canvas.LineTo(mark[1].x, mark[1].y);
+        }
+    }
+    canvas.Pen.Color = colours.hour_marks;
     canvas.Pen.Width = s.at_least_one(7);
-    for (int angle : {1, 359}) {
-        const TPoint from = dial(230, angle), to = dial(293, angle);
-        canvas.MoveTo(from.x, from.y);
-        canvas.LineTo(to.x, to.y);
+    for (const auto& mark : twelve) {
+        canvas.MoveTo(mark[0].x, mark[0].y);
+        canvas.LineTo(mark[1].x, mark[1].y);
     }
 
     int h, m, sec, ms;
@@ -202,16 +240,16 @@ void TForm1::DrawFace()
         int radius;
         int angle;
     } hands[] = {
-        {clNavy, 12, 180, angles.hour},
-        {clNavy, 6, 265, angles.minute},
-        {clBlue, 3, 285, angles.second},
+        {colours.hands, 12, 180, angles.hour},
+        {colours.hands, 6, 265, angles.minute},
+        {colours.second_hand, 3, 285, angles.second},
     };
+    // Each hand's rim goes just before the hand, over whatever lies under
+    // it (another hand, a mark, the date), so that a hand crossing another
+    // stands out from it too.
     for (const auto& hand : hands) {
-        canvas.Pen.Color = hand.color;
-        canvas.Pen.Width = s.at_least_one(hand.width);
-        canvas.MoveTo(centre.x, centre.y);
         const TPoint tip = dial(hand.radius, hand.angle);
-        canvas.LineTo(tip.x, tip.y);
+        line(hand.color, s.at_least_one(hand.width), centre, tip);
     }
 }
 

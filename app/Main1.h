@@ -1,6 +1,7 @@
 // The clock window: a frameless form whose outline is the face it draws.
 #pragma once
 
+#include "app/face_theme.h"
 #include "classlib/forms.h"
 #include "classlib/graphics.h"
 
@@ -61,6 +62,11 @@ public:
     // kBackBufferSize unless the command line asked for another.
     static void SetFaceSizeOfNewForms(int pixels);
     int FaceSize() const { return FScale.size(); }
+    // The theme and rim that forms made from now on draw with; the classic
+    // colours without a rim unless the command line asked for others.
+    static void SetLookOfNewForms(FaceLook look);
+    // The theme the last DrawFace drew: classic, light or dark.
+    FaceTheme ShownTheme() const { return FShown; }
 
     std::string_view ClassName() const override { return "TForm1"; }
 
@@ -95,6 +101,9 @@ private:
     void WMDisplayChange(platform::TMessage& message);
 
     const FaceScale FScale;
+    const FaceLook FLook;
+    FaceTheme FShown = FaceTheme::classic;
+    FaceOutliner FOutliner;
     // Where the window was when the user's last move began.
     platform::TPoint FMoveStart{};
     std::unique_ptr<platform::TBitmap> FBackBuffer;

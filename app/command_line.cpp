@@ -109,7 +109,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
         const bool takes_value = name == "-geometry" || name == "--geometry" || name == "-display" ||
                                  name == "--display" || name == "--size" ||
-                                 name == "--platform";
+                                 name == "--platform" || name == "--theme";
         if (takes_value && !has_value) {
             if (i + 1 == arguments.size())
                 return failure("option '" + name + "' needs a value");
@@ -147,6 +147,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             if (value != "wayland" && value != "x11")
                 return failure("--platform wants wayland or x11, not '" + value + "'");
             result.window_system = value;
+        } else if (name == "--theme") {
+            const std::optional<FaceTheme> theme = ThemeFromName(value);
+            if (!theme)
+                return failure("--theme wants classic, light, dark or auto, not '" + value + "'");
+            result.look.theme = *theme;
+        } else if (name == "--outline") {
+            result.look.rim = FaceRim::outline;
         } else if (name == "--above" || name == "--below") {
             const WindowStacking stacking = name == "--above" ? WindowStacking::above : WindowStacking::below;
             if (result.stacking != WindowStacking::normal && result.stacking != stacking)
@@ -182,6 +189,16 @@ std::string UsageText()
            "      Draw the face N x N pixels, N from " +
            std::to_string(kMinFaceSize) + " to\n      " + std::to_string(kMaxFaceSize) +
            ". The default is 600.\n"
+           "  --theme classic|light|dark|auto\n"
+           "      The face's colours: classic (the default),\n"
+           "      light for light desktops, dark for dark\n"
+           "      ones, or auto to follow the desktop's light\n"
+           "      or dark preference, also when it changes\n"
+           "      (light where the desktop states none).\n"
+           "  --outline\n"
+           "      Give every stroke and letter a thin rim of\n"
+           "      the opposite lightness, so the face reads\n"
+           "      on any wallpaper, photos included.\n"
            "  --forget-position\n"
            "      Delete the remembered position and exit.\n"
            "  -display NAME, --display NAME\n"
@@ -275,6 +292,12 @@ int RunProgram(const std::vector<std::string>& arguments)
     }
     const std::optional<Placement> remembered = RememberedPlaceFor(command);
     TForm1::SetFaceSizeOfNewForms(FaceSizeToUse(command, remembered));
+    TForm1::SetLookOfNewForms(command.look);
+    // A report of a failure before the first tick looks like the face too.
+    LookOfErrorReports(ThemeToShow(command.look.theme, command.look.theme == FaceTheme::automatic
+                                                           ? DesktopColorScheme()
+                                                           : ColorScheme::no_preference),
+                       command.look.rim);
     SelectDisplay(command.display);
     SelectWindowSystem(command.window_system);
     Application->Initialize();

@@ -1,6 +1,7 @@
 // The program's command line: what it may say, and what it asks for.
 #pragma once
 
+#include "app/face_theme.h"
 #include "classlib/forms.h"
 #include "classlib/graphics.h"
 #include "app/position_store.h"
@@ -37,6 +38,8 @@ struct CommandLine {
     bool has_geometry = false;
     GeometryOffsets geometry;
     platform::WindowStacking stacking = platform::WindowStacking::normal;
+    // --theme's and --outline's.
+    FaceLook look;
 };
 
 // Reads the arguments that follow the program's name. --help and --version

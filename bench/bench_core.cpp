@@ -26,6 +26,19 @@ TForm1& clock_form()
     return *form;
 }
 
+// The same face with --outline's rim.
+TForm1& outlined_form()
+{
+    static FixedClock clock(kFixedTime);
+    static FormPtr<TForm1> form = [] {
+        TForm1::SetLookOfNewForms(FaceLook{FaceTheme::classic, FaceRim::outline});
+        FormPtr<TForm1> made = NewForm<TForm1>();
+        TForm1::SetLookOfNewForms(FaceLook{});
+        return made;
+    }();
+    return *form;
+}
+
 const TBitmap& face()
 {
     return *clock_form().BackBuffer();
@@ -45,6 +58,16 @@ void BM_Floor(benchmark::State& state)
 void BM_DrawFace(benchmark::State& state)
 {
     TForm1& form = clock_form();
+    form.DrawFace();
+    const long before = bench::allocations();
+    for (auto _ : state)
+        form.DrawFace();
+    count_allocations(state, before);
+}
+
+void BM_DrawFaceOutlined(benchmark::State& state)
+{
+    TForm1& form = outlined_form();
     form.DrawFace();
     const long before = bench::allocations();
     for (auto _ : state)
@@ -94,6 +117,7 @@ void BM_RefreshCycle(benchmark::State& state)
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawFace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawFaceOutlined)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanToStream)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_makeRgnFromBitmap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RefreshCycle)->Unit(benchmark::kMicrosecond);
@@ -101,5 +125,5 @@ BENCHMARK(BM_RefreshCycle)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     return bench::run_with_ratios(argc, argv, "BM_Floor",
-                                  {{"BM_DrawFace", 4.0}, {"BM_makeRgnFromBitmap", 4.0}});
+                                  {{"BM_DrawFace", 4.0}, {"BM_DrawFaceOutlined", 4.0}, {"BM_makeRgnFromBitmap", 4.0}});
 }

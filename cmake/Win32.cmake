@@ -28,6 +28,7 @@ set(DIALCLOCK_WIN32_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
 add_library(dialclock_win32 STATIC
   platform/win32/win32_application.cpp
   platform/win32/win32_bitmap.cpp
+  platform/win32/win32_color_scheme.cpp
   platform/win32/win32_files.cpp
   platform/win32/win32_loop.cpp
   platform/win32/win32_region.cpp
@@ -37,7 +38,8 @@ add_library(dialclock_win32 STATIC
   platform/win32/win32_window.cpp
 )
 target_include_directories(dialclock_win32 PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(dialclock_win32 PUBLIC user32 gdi32)
+# advapi32 reads the registry: the desktop's light or dark preference.
+target_link_libraries(dialclock_win32 PUBLIC user32 gdi32 advapi32)
 
 # ---------------------------------------------------------------------------
 # The program's icon, its pictures written by the native exporters and put

@@ -22,7 +22,7 @@ if(DIALCLOCK_WIN32_WINDOW_TESTS)
     dialclock_require_package(XRES xres libxres-dev)
   endif()
   add_executable(wine_window_tests tests/win32/wine_window_test.cpp tests/x11/x_server.cpp tests/x11/x_look.cpp
-    tests/x11/face_look.cpp)
+    tests/x11/face_look.cpp tests/support/contrast.cpp)
   target_include_directories(wine_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(wine_window_tests PRIVATE dialclock_icon_image PkgConfig::X11 PkgConfig::XEXT
     PkgConfig::XRES GTest::gtest_main)

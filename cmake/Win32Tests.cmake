@@ -56,6 +56,10 @@ add_executable(wine_window_probe WIN32 tests/win32/wine_window_probe.cpp)
 target_link_libraries(wine_window_probe PRIVATE dialclock dialclock_win32)
 target_link_options(wine_window_probe PRIVATE ${DIALCLOCK_WIN32_LINK_OPTIONS})
 
+# Tells every window that the user switched between light and dark apps.
+add_executable(wine_colour_set_change WIN32 tests/win32/wine_colour_set_change.cpp)
+target_link_options(wine_colour_set_change PRIVATE ${DIALCLOCK_WIN32_LINK_OPTIONS})
+
 # ---------------------------------------------------------------------------
 # Running them under Wine.
 
@@ -99,7 +103,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   if(DIALCLOCK_HOST_TOOLS_DIR AND EXISTS ${DIALCLOCK_HOST_TOOLS_DIR}/wine_window_tests)
     add_test(NAME wine_window_tests COMMAND ${wine_run} ${DIALCLOCK_HOST_TOOLS_DIR}/wine_window_tests)
     set_tests_properties(wine_window_tests PROPERTIES
-      ENVIRONMENT "DIALCLOCK_WINE=${wine};DIALCLOCK_WINESERVER=${wineserver};DIALCLOCK_WIN32_PROBE=$<TARGET_FILE:wine_window_probe>;DIALCLOCK_WIN32_PROGRAM=$<TARGET_FILE:dialclock_program>"
+      ENVIRONMENT "DIALCLOCK_WINE=${wine};DIALCLOCK_WINESERVER=${wineserver};DIALCLOCK_WIN32_PROBE=$<TARGET_FILE:wine_window_probe>;DIALCLOCK_WIN32_COLOUR_SET_CHANGE=$<TARGET_FILE:wine_colour_set_change>;DIALCLOCK_WIN32_PROGRAM=$<TARGET_FILE:dialclock_program>"
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       RESOURCE_LOCK wine)
   endif()

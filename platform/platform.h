@@ -288,12 +288,32 @@ void ReportWarning(std::string_view line);
 // button. Returns when the user has closed it.
 void ShowErrorBox(std::string_view title, std::string_view text);
 
+// How the error report looks where the program draws it itself (on Linux;
+// Windows shows the system's own box): light or dark, as the face's theme,
+// and with or without a rim of the opposite lightness around its edge.
+// Reports shown from then on take it.
+enum class ReportScheme { light, dark };
+enum class ReportRim { none, outline };
+void SetErrorReportLook(ReportScheme scheme, ReportRim rim);
+
 // What the program says about its command line, before any window exists:
 // usage and version as information, a bad option as an error. Where a
 // console can show it (stdout for information, stderr for errors), or in a
 // message box with the program's title as caption.
 enum class CommandLineReport { information, error };
 void ReportCommandLine(CommandLineReport kind, std::string_view text);
+
+// ---------------------------------------------------------------------------
+// The desktop's preferences.
+
+// The colour scheme the user has asked the desktop for.
+enum class ColorScheme { no_preference, light, dark };
+// The desktop's colour scheme as last heard, `no_preference` where none can
+// be read. Never waits on the desktop except at the first call, which waits
+// a fraction of a second for the first answer; a change is heard by the
+// call after it arrives (on Linux from the desktop portal's setting, on
+// Windows from the registry when the system announces a new colour set).
+ColorScheme DesktopColorScheme();
 
 // ---------------------------------------------------------------------------
 // Files of the program's own state.

@@ -4,10 +4,12 @@
 # libpng writes the icons the build draws from the face, and icoutils
 # (icotool) assembles the Windows icon file from them. The Wayland
 # backend links libwayland-client and xkbcommon, and its protocol code is
-# written at build time from wayland-protocols' descriptions.
+# written at build time from wayland-protocols' descriptions. The desktop's
+# light or dark preference is read from the session bus with sd-bus
+# (libsystemd-dev).
 BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libpng-dev icoutils
-  libwayland-dev wayland-protocols libxkbcommon-dev)
+  libwayland-dev wayland-protocols libxkbcommon-dev libsystemd-dev)
 # Without a display, scripts/run.sh shows the clock on a virtual screen
 # (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
 # of it (imagemagick).
@@ -27,14 +29,19 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # also tested on weston, a compositor without layer-shell. The clock runs
 # on a headless GNOME Shell (gnome-shell) too, with D-Bus daemons of its
 # own (dbus), driven by a small tool on its session bus (libsystemd-dev).
+# The automatic theme is tested against a real desktop portal
+# (xdg-desktop-portal with its GTK backend, which reads GNOME's setting from
+# gsettings-desktop-schemas) on a private session bus (dbus-daemon), set
+# with gsettings and read back with gdbus (libglib2.0-bin).
 # The KWin tests run KWin (kwin-wayland) in a D-Bus session of its own
 # (dbus-daemon), drive it through its fake-input protocol
-# (plasma-wayland-protocols) and take its screenshots over D-Bus (gdbus, in
-# libglib2.0-bin).
+# (plasma-wayland-protocols) and take its screenshots over D-Bus (gdbus).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev
   xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston
-  gnome-shell dbus libsystemd-dev kwin-wayland plasma-wayland-protocols dbus-daemon libglib2.0-bin)
+  gnome-shell dbus libsystemd-dev
+  xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas dbus-daemon libglib2.0-bin
+  kwin-wayland plasma-wayland-protocols)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -60,9 +60,11 @@ done
 
 # ---------------------------------------------------------------------------
 # The programs need nothing but Windows' own DLLs: the C and C++ runtimes
-# are linked in (msvcrt.dll is part of every Windows).
+# are linked in (msvcrt.dll is part of every Windows). advapi32.dll, also
+# part of every Windows, reads the registry value that says whether the
+# user chose light or dark apps (--theme auto).
 
-system_dlls='^(kernel32|user32|gdi32|msvcrt)\.dll$'
+system_dlls='^(kernel32|user32|gdi32|advapi32|msvcrt)\.dll$'
 for arch in i686 x86_64; do
   exe=build-win32-$arch/dialclock.exe
   dlls=$("$arch-w64-mingw32-objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')

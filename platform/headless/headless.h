@@ -65,6 +65,12 @@ struct CommandLineOutput {
 const std::vector<CommandLineOutput>& command_line_reports();
 void clear_command_line_reports();
 const std::string& selected_display();
+// The colour scheme DesktopColorScheme answers from now on, as a desktop
+// whose preference changed would; no_preference at start.
+void set_color_scheme(ColorScheme scheme);
+// How often DesktopColorScheme has been asked.
+int color_scheme_reads();
+
 // The window system SelectWindowSystem was last given.
 const std::string& selected_window_system();
 

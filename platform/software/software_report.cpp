@@ -11,10 +11,18 @@ constexpr int kMargin = 16;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 constexpr int kMaxTextWidth = 520;
-constexpr ColorRef kFace = 0xF0F0F0;
-constexpr ColorRef kText = 0x000000;
 constexpr ColorRef kErrorRed = 0x2020D0;  // red, in red + 256 green + 65536 blue
-constexpr ColorRef kBorder = 0x808080;
+
+// The report's colours, in red + 256 green + 65536 blue: the system's
+// light grey, or a dark slate with light text.
+struct ReportColours {
+    ColorRef face, text, border, button, rim;
+};
+constexpr ReportColours kLight{0xF0F0F0, 0x000000, 0x808080, 0xFFFFFF, 0x141414};
+constexpr ReportColours kDark{0x302820, 0xECECEC, 0x909090, 0x484038, 0xFAFAFA};
+
+ReportScheme g_scheme = ReportScheme::light;
+ReportRim g_rim = ReportRim::none;
 const FontSpec kFont{"", 9, false};
 
 // Splits the text into lines no wider than kMaxTextWidth, at spaces where it can.
@@ -74,7 +82,12 @@ bool ReportPicture::on_button(double x, double y) const
 
 void ReportPicture::draw(int text_height)
 {
-    FillRect(m_picture, RECT{0, 0, m_width, m_height}, kFace);
+    const ReportColours& c = g_scheme == ReportScheme::dark ? kDark : kLight;
+    FillRect(m_picture, RECT{0, 0, m_width, m_height}, c.rim);
+    // The rim, two pixels of the opposite lightness along the edge, sets
+    // the report off from any desktop.
+    const int rim = g_rim == ReportRim::outline ? 2 : 0;
+    FillRect(m_picture, RECT{rim, rim, m_width - rim, m_height - rim}, c.face);
     // The error icon: a red disc with a white cross.
     const int cx = kMargin + kIconSize / 2, cy = kMargin + kIconSize / 2;
     DrawLine(m_picture, cx, cy, cx, cy, kErrorRed, kIconSize);
@@ -82,16 +95,26 @@ void ReportPicture::draw(int text_height)
     DrawLine(m_picture, cx - 7, cy + 7, cx + 7, cy - 7, 0xFFFFFF, 4);
     int y = kMargin + std::max(0, (kIconSize - text_height) / 2);
     for (const std::string& line : m_lines) {
-        DrawText(m_picture, kMargin * 2 + kIconSize, y, line, kFont, kText, kFace);
+        DrawText(m_picture, kMargin * 2 + kIconSize, y, line, kFont, c.text, c.face);
         y += m_line_height;
     }
     // The OK button, the default one.
-    FillRect(m_picture, m_button, kBorder);
+    FillRect(m_picture, m_button, c.border);
     FillRect(m_picture, RECT{m_button.left + 2, m_button.top + 2, m_button.right - 2, m_button.bottom - 2},
-             0xFFFFFF);
+             c.button);
     const TextExtent ok = MeasureText("OK", kFont);
     DrawText(m_picture, (m_button.left + m_button.right - ok.cx) / 2, (m_button.top + m_button.bottom - ok.cy) / 2,
-             "OK", kFont, kText, 0xFFFFFF);
+             "OK", kFont, c.text, c.button);
 }
 
 }  // namespace platform::software
+
+namespace platform {
+
+void SetErrorReportLook(ReportScheme scheme, ReportRim rim)
+{
+    software::g_scheme = scheme;
+    software::g_rim = rim;
+}
+
+}  // namespace platform

@@ -91,4 +91,10 @@ void ShowErrorBox(std::string_view title, std::string_view text)
                      static_cast<int>(text.size()), text.data());
 }
 
+void SetErrorReportLook(ReportScheme, ReportRim)
+{
+    // The error report is the system's own message box, in the system's
+    // colours.
+}
+
 }  // namespace platform

@@ -142,6 +142,10 @@ bool ensure_window_class();
 // visible, or null: the owner of the error report.
 ::HWND main_window();
 
+// The system announced a new colour set (WM_SETTINGCHANGE with
+// "ImmersiveColorSet"): DesktopColorScheme reads the registry again.
+void color_scheme_changed();
+
 // Pens and fonts kept for reuse.
 int cached_pen_count();
 int cached_font_count();

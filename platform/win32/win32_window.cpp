@@ -7,6 +7,7 @@
 #include "platform/win32/win32_internal.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,11 @@ LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_DISPLAYCHANGE:
         deliver(*w, WM_DISPLAYCHANGE, wparam, lparam);
         return 0;
+    case WM_SETTINGCHANGE:
+        // The user switched between light and dark: the next tick reads it.
+        if (lparam && std::wcscmp(reinterpret_cast<const wchar_t*>(lparam), L"ImmersiveColorSet") == 0)
+            color_scheme_changed();
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
     case WM_WINDOWPOSCHANGING:
         // Activating a window brings it to the top; one kept below goes
         // back under the others every time its place changes.

@@ -79,6 +79,25 @@ TEST(CommandLineTest, AcceptsEveryFormOfTheOptions)
         EXPECT_EQ(result.action, Action::run);
         EXPECT_EQ(result.window_system, c.window_system);
     }
+    // --theme and --outline, wherever they stand; the last theme wins.
+    const struct {
+        const char* arguments;
+        FaceTheme theme;
+        FaceRim rim;
+    } looks[] = {
+        {"", FaceTheme::classic, FaceRim::none},
+        {"--theme light", FaceTheme::light, FaceRim::none},
+        {"--theme=dark --outline", FaceTheme::dark, FaceRim::outline},
+        {"--outline --above --theme auto", FaceTheme::automatic, FaceRim::outline},
+        {"--theme dark --theme classic", FaceTheme::classic, FaceRim::none},
+    };
+    for (const auto& c : looks) {
+        SCOPED_TRACE(c.arguments);
+        const CommandLine result = ParseCommandLine(split(c.arguments));
+        EXPECT_EQ(result.action, Action::run);
+        EXPECT_EQ(result.look.theme, c.theme);
+        EXPECT_EQ(result.look.rim, c.rim);
+    }
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.arguments + "': " + c.reason);
         const CommandLine result = ParseCommandLine(split(c.arguments));
@@ -168,6 +187,11 @@ TEST(CommandLineTest, RefusesBadArgumentsWithOneLineNamingThem)
         {{"--platform", "gdi"}, "'gdi'", "a window system no program has"},
         {{"--platform="}, "''", "an empty name"},
         {{"--platform", "Wayland"}, "'Wayland'", "names are lower case"},
+        {{"--theme", "sepia"}, "'sepia'", "a theme there is not"},
+        {{"--theme", "Dark"}, "'Dark'", "theme names are lower case"},
+        {{"--theme"}, "'--theme'", "value missing at the end"},
+        {{"--theme="}, "''", "an empty theme"},
+        {{"--outline=yes"}, "'--outline'", "a switch given a value"},
     };
     for (const BadCase& c : cases) {
         std::string shown;
@@ -277,7 +301,7 @@ TEST(UsageTextTest, NamesEveryOptionTheParserAccepts)
     const std::string usage = UsageText();
     for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "-h,",
                                "--help", "--version", "--size", "--forget-position",
-                               "--platform"})
+                               "--platform", "--theme", "--outline", "classic|light|dark|auto"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     // Each line fits the width of a message box without wrapping.
     std::istringstream lines(usage);

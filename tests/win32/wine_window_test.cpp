@@ -12,9 +12,11 @@
 //   WINEPREFIX               a prepared Wine prefix of the loader's kind
 //   DIALCLOCK_WIN32_PROBE    wine_window_probe.exe of the same build
 //   DIALCLOCK_WIN32_PROGRAM  dialclock.exe of that build
+//   DIALCLOCK_WIN32_COLOUR_SET_CHANGE  wine_colour_set_change.exe of that build
 // GoogleTest comes before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
+#include "support/contrast.h"
 #include "tools/icon_image.h"
 #include "x11/face_look.h"
 #include "x11/x_look.h"
@@ -149,6 +151,30 @@ protected:
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         m_wine = test::spawn(argv, {"DISPLAY=" + s_server->name(), "WINEDEBUG=-all",
                                     "WINEDLLOVERRIDES=mscoree,mshtml="});
+    }
+
+    // Runs a Windows program under Wine to its end; its exit status.
+    int run(const std::vector<std::string>& arguments)
+    {
+        start(arguments.front(), std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+        const int status = test::wait_for_exit(m_wine, kExitSeconds);
+        m_wine = -1;
+        return status;
+    }
+
+    // The picture of the clock's face on the screen once at least `parts`
+    // colours cover 30 pixels or more of it, over a desktop of `ground`.
+    test::Capture shown_face(Window window, uint32_t ground, size_t parts = 5)
+    {
+        test::Capture square;
+        test::eventually(
+            [&] {
+                const platform::RECT at = test::screen_rect(m_look, window);
+                square = test::capture_screen(m_look, at.left, at.top, kFace, kFace);
+                return test::part_contrasts(square.rgb, kFace, kFace, ground).size() >= parts;
+            },
+            10);
+        return square;
     }
 
     // Deletes the position the program remembers in the Wine prefix, so
@@ -392,6 +418,93 @@ TEST_F(WineWindowTest, BadOptionShowsOneErrorBoxAndEndsWithStatusTwo)
         SCOPED_TRACE(arguments.back());
         EXPECT_EQ(status_after_box(program, arguments), 2);
     }
+}
+
+namespace {
+
+// Paints the whole desktop one colour: the root window's background.
+void paint_desktop(Display* display, uint32_t rgb)
+{
+    const Window root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, rgb);
+    XClearWindow(display, root);
+    XSync(display, False);
+}
+
+}  // namespace
+
+TEST_F(WineWindowTest, EveryPartStandsOutOnTheDesktopsItIsMeantFor)
+{
+    const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
+    ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    forget_position(program);
+    for (const test::ReadableCase& c : test::readable_cases()) {
+        const std::string name = test::describe(c);
+        SCOPED_TRACE(name);
+        paint_desktop(m_look, c.ground);
+        start(program, c.arguments);
+        const Window window = wait_for_clock_window();
+        ASSERT_NE(window, 0u) << "no clock window appeared";
+        const test::Capture square = shown_face(window, c.ground);
+        const std::string fault =
+            test::contrast_fault(test::part_contrasts(square.rgb, kFace, kFace, c.ground), test::kMinContrast);
+        EXPECT_EQ(fault, "") << "saved as " << test::save_capture(square, "wine-" + name);
+        EXPECT_EQ(close(window), 0);
+    }
+}
+
+// The user's choice for apps, AppsUseLightTheme (0 dark, 1 light), read at
+// start and again when the system announces a new colour set.
+TEST_F(WineWindowTest, AutoFollowsTheUsersChoiceForApps)
+{
+    const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
+    const std::string announce = environment("DIALCLOCK_WIN32_COLOUR_SET_CHANGE");
+    ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    ASSERT_FALSE(announce.empty()) << "DIALCLOCK_WIN32_COLOUR_SET_CHANGE names wine_colour_set_change.exe";
+    const std::string key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    auto choose = [&](const char* light) {
+        return run({"reg", "add", key, "/v", "AppsUseLightTheme", "/t", "REG_DWORD", "/d", light, "/f"});
+    };
+    forget_position(program);
+    paint_desktop(m_look, 0x808080);
+    auto theme_of = [&](Window window) {
+        const platform::RECT at = test::screen_rect(m_look, window);
+        return test::theme_shown(test::capture_screen(m_look, at.left, at.top, kFace, kFace).rgb);
+    };
+
+    for (const auto& [light, theme] : {std::pair<const char*, const char*>{"0", "dark"}, {"1", "light"}}) {
+        SCOPED_TRACE(std::string("AppsUseLightTheme ") + light);
+        ASSERT_EQ(choose(light), 0);
+        start(program, {"--theme", "auto"});
+        const Window window = wait_for_clock_window();
+        ASSERT_NE(window, 0u) << "no clock window appeared";
+        std::string shown;
+        EXPECT_TRUE(test::eventually([&] { return !(shown = theme_of(window)).empty(); }, 10));
+        EXPECT_EQ(shown, theme);
+        EXPECT_EQ(close(window), 0);
+    }
+
+    // Changed while it runs, and announced: the next tick shows it.
+    ASSERT_EQ(choose("0"), 0);
+    start(program, {"--theme", "auto"});
+    const pid_t clock = m_wine;
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u) << "no clock window appeared";
+    EXPECT_TRUE(test::eventually([&] { return theme_of(window) == "dark"; }, 10));
+    ASSERT_EQ(choose("1"), 0);
+    ASSERT_EQ(run({announce}), 0);
+    m_wine = clock;
+    std::string shown;
+    EXPECT_TRUE(test::eventually([&] { return (shown = theme_of(window)) == "light"; }, 5)) << "shows " << shown;
+    EXPECT_EQ(close(window), 0);
+
+    // Without the value, as before Windows 10: light.
+    ASSERT_EQ(run({"reg", "delete", key, "/v", "AppsUseLightTheme", "/f"}), 0);
+    start(program, {"--theme", "auto"});
+    const Window plain = wait_for_clock_window();
+    ASSERT_NE(plain, 0u) << "no clock window appeared";
+    EXPECT_TRUE(test::eventually([&] { return (shown = theme_of(plain)) == "light"; }, 10)) << "shows " << shown;
+    EXPECT_EQ(close(plain), 0);
 }
 
 TEST_F(WineWindowTest, VersionShowsOneBoxAndEndsWithStatusZero)

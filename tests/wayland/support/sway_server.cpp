@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -45,7 +46,7 @@ std::string SwayServer::skip_reason()
     return {};
 }
 
-SwayServer::SwayServer(Xwayland xwayland)
+SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour)
 {
     TestUser user{};
     std::string reason;
@@ -70,7 +71,9 @@ SwayServer::SwayServer(Xwayland xwayland)
     const std::string config = m_dir + "/config";
     {
         std::ofstream out(config);
-        out << "output * bg #ff0000 solid_color\n"
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%06x", ground_colour & 0xFFFFFFu);
+        out << "output * bg #" << colour << " solid_color\n"
             << "output HEADLESS-1 mode " << output_width << "x" << output_height << "\n"
             << "xwayland " << (xwayland == Xwayland::force ? "force" : "disable") << "\n";
     }
@@ -131,8 +134,9 @@ SwayServer::SwayServer(Xwayland xwayland)
     const auto painted = [&] {
         try {
             const Screenshot shot = take_screenshot(*this);
-            return shot.pixel(0, 0) == ground && shot.pixel(output_width / 2, output_height / 2) == ground &&
-                   shot.pixel(output_width - 1, output_height - 1) == ground;
+            return shot.pixel(0, 0) == ground_colour &&
+                   shot.pixel(output_width / 2, output_height / 2) == ground_colour &&
+                   shot.pixel(output_width - 1, output_height - 1) == ground_colour;
         } catch (const std::exception&) {
             return false;
         }
@@ -140,7 +144,7 @@ SwayServer::SwayServer(Xwayland xwayland)
     if (!eventually(painted, start_timeout_seconds)) {
         const std::string end = tail(log(), 15);
         stop();
-        throw std::runtime_error("sway did not paint its red ground; install the swaybg package. Its log ends:\n" + end);
+        throw std::runtime_error("sway did not paint its ground; install the swaybg package. Its log ends:\n" + end);
     }
 
     if (xwayland == Xwayland::force) {

@@ -1,5 +1,6 @@
 // A private headless Wayland compositor for the tests that need one: sway
-// with a headless output of 1280 x 800 on a red ground, run as an
+// with a headless output of 1280 x 800 on a red ground (or one of the
+// test's colour), run as an
 // unprivileged user (sway refuses to run as root) in a runtime folder of its
 // own, optionally with Xwayland.
 #pragma once
@@ -34,7 +35,9 @@ public:
     // connections; throws
     // std::runtime_error with the reason and the end of sway's log when it
     // does not within ten seconds.
-    explicit SwayServer(Xwayland xwayland = Xwayland::disable);
+    explicit SwayServer(Xwayland xwayland = Xwayland::disable) : SwayServer(xwayland, ground) {}
+    // The same on a ground of the given colour, 0xRRGGBB.
+    SwayServer(Xwayland xwayland, unsigned ground_colour);
     ~SwayServer();
     SwayServer(const SwayServer&) = delete;
     SwayServer& operator=(const SwayServer&) = delete;
