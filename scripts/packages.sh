@@ -33,11 +33,15 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # (xdg-desktop-portal with its GTK backend, which reads GNOME's setting from
 # gsettings-desktop-schemas) on a private session bus (dbus-daemon), set
 # with gsettings and read back with gdbus (libglib2.0-bin).
+# The KWin tests run KWin (kwin-wayland) in a D-Bus session of its own
+# (dbus-daemon), drive it through its fake-input protocol
+# (plasma-wayland-protocols) and take its screenshots over D-Bus (gdbus).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev
   xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston
   gnome-shell dbus libsystemd-dev
-  xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas dbus-daemon libglib2.0-bin)
+  xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas dbus-daemon libglib2.0-bin
+  kwin-wayland plasma-wayland-protocols)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

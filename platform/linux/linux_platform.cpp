@@ -97,7 +97,29 @@ void InitializePlatform()
 {
     const linux_desktop::WindowSystem& chosen = forced_name().empty() ? choose() : forced();
     chosen.select_display(display_name());
-    chosen.initialize();
+    try {
+        chosen.initialize();
+    } catch (const PlatformError& error) {
+        // The rule picked the X display (no layer-shell, or none could be
+        // asked) and it cannot be opened: a compositor that works serves
+        // instead, with one line saying why. Where the command line named
+        // the X display or the window system, its failure is the answer.
+        const linux_desktop::WindowSystem& fallback = wayland::window_system();
+        if (!forced_name().empty() || !display_name().empty() || &chosen == &fallback ||
+            (!set("WAYLAND_DISPLAY") && !set("WAYLAND_SOCKET")))
+            throw;
+        try {
+            fallback.select_display({});
+            fallback.initialize();
+        } catch (const PlatformError&) {
+            throw error;
+        }
+        std::fprintf(stderr, "%s: %s; the clock runs on the Wayland compositor instead\n",
+                     DefaultApplicationTitle().c_str(), error.what());
+        std::fflush(stderr);
+        g_active = &fallback;
+        return;
+    }
     g_active = &chosen;
 }
 

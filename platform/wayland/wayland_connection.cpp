@@ -40,6 +40,7 @@ constexpr uint32_t kLayerShellVersion = 4;
 constexpr uint32_t kDecorationVersion = 1;
 constexpr uint32_t kOutputVersion = 2;
 constexpr uint32_t kSeatVersion = 5;
+constexpr uint32_t kRelativePointerVersion = 1;
 
 void on_shm_format(void*, wl_shm*, uint32_t format)
 {
@@ -119,6 +120,10 @@ void on_global(void*, wl_registry* registry, uint32_t name, const char* interfac
         output->proxy.reset(bind<wl_output>(registry, name, wl_output_interface, version, kOutputVersion));
         wl_output_add_listener(output->proxy.get(), &kOutputListener, output.get());
         c.outputs.push_back(std::move(output));
+    } else if (which == zwp_relative_pointer_manager_v1_interface.name && !c.input.relative_pointers) {
+        c.input.relative_pointers.reset(bind<zwp_relative_pointer_manager_v1>(
+            registry, name, zwp_relative_pointer_manager_v1_interface, version, kRelativePointerVersion));
+        attach_relative_pointer(c.input);
     } else if (which == wl_seat_interface.name && !c.input.seat) {
         listen_to_seat(c.input, bind<wl_seat>(registry, name, wl_seat_interface, version, kSeatVersion),
                        std::min(version, kSeatVersion));
@@ -225,7 +230,9 @@ void disconnect()
     input.keymap.reset();
     input.xkb.reset();
     input.keyboard.reset();
+    input.relative_pointer.reset();
     input.pointer.reset();
+    input.relative_pointers.reset();
     input.seat.reset();
     input.pointer_surface = input.keyboard_surface = nullptr;
     c.outputs.clear();
@@ -274,6 +281,22 @@ bool roundtrip(int timeout_ms)
         }
     }
     return true;
+}
+
+void flush_requests()
+{
+    wl_display* display = g_connection.display.get();
+    if (!display)
+        return;
+    const int64_t deadline = now_ms() + kStartTimeoutMs;
+    while (wl_display_flush(display) < 0 && errno == EAGAIN) {
+        const int64_t left = deadline - now_ms();
+        if (left <= 0)
+            return;
+        pollfd fd{wl_display_get_fd(display), POLLOUT, 0};
+        if (poll(&fd, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            return;
+    }
 }
 
 bool check_connection()

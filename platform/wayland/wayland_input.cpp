@@ -40,24 +40,73 @@ void on_pointer_leave(void* data, wl_pointer*, uint32_t, wl_surface*)
     input_of(data).pointer_surface = nullptr;
 }
 
+// Hands the frame's motion to the surface under the pointer.
+void deliver_motion(Input& input)
+{
+    PointerMotion motion;
+    motion.x = input.pointer_x;
+    motion.y = input.pointer_y;
+    motion.has_travel = input.frame_travelled;
+    motion.dx = input.frame_dx;
+    motion.dy = input.frame_dy;
+    const bool moved = input.frame_moved || input.frame_travelled;
+    input.frame_moved = input.frame_travelled = false;
+    input.frame_dx = input.frame_dy = 0;
+    if (!moved)
+        return;
+    if (SurfaceTarget* target = surface_target(input.pointer_surface))
+        target->pointer_motion(motion);
+}
+
+// Without frame events (an old seat) each event stands alone: the travel,
+// where there is any, says the motion, and the position what the
+// travel cannot.
+bool has_frames(const Input& input)
+{
+    return input.seat_version >= WL_POINTER_FRAME_SINCE_VERSION;
+}
+
 void on_pointer_motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y)
 {
     Input& input = input_of(data);
     input.pointer_x = wl_fixed_to_double(x);
     input.pointer_y = wl_fixed_to_double(y);
-    if (SurfaceTarget* target = surface_target(input.pointer_surface))
-        target->pointer_motion(input.pointer_x, input.pointer_y);
+    input.frame_moved = true;
+    if (!has_frames(input) && !input.relative_pointer)
+        deliver_motion(input);
 }
 
 void on_pointer_button(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state)
 {
     Input& input = input_of(data);
+    // Motion the frame carried before the press belongs before it.
+    deliver_motion(input);
     if (SurfaceTarget* target = surface_target(input.pointer_surface))
         target->pointer_button(serial, button, state == WL_POINTER_BUTTON_STATE_PRESSED);
 }
 
+void on_pointer_frame(void* data, wl_pointer*)
+{
+    deliver_motion(input_of(data));
+}
+
+void on_relative_motion(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t, wl_fixed_t dx, wl_fixed_t dy,
+                        wl_fixed_t, wl_fixed_t)
+{
+    // The accelerated travel is the one the pointer made on the screen.
+    Input& input = input_of(data);
+    input.frame_travelled = true;
+    input.frame_dx += wl_fixed_to_double(dx);
+    input.frame_dy += wl_fixed_to_double(dy);
+    if (!has_frames(input)) {
+        input.frame_moved = false;
+        deliver_motion(input);
+    }
+}
+
+const zwp_relative_pointer_v1_listener kRelativePointerListener = {on_relative_motion};
+
 void on_pointer_axis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
-void on_pointer_frame(void*, wl_pointer*) {}
 void on_pointer_axis_source(void*, wl_pointer*, uint32_t) {}
 void on_pointer_axis_stop(void*, wl_pointer*, uint32_t, uint32_t) {}
 void on_pointer_axis_discrete(void*, wl_pointer*, uint32_t, int32_t) {}
@@ -148,7 +197,9 @@ void on_capabilities(void* data, wl_seat* seat, uint32_t capabilities)
     if (pointer && !input.pointer) {
         input.pointer.reset(wl_seat_get_pointer(seat));
         wl_pointer_add_listener(input.pointer.get(), &kPointerListener, &input);
+        attach_relative_pointer(input);
     } else if (!pointer && input.pointer) {
+        input.relative_pointer.reset();
         input.pointer.reset();
         input.pointer_surface = nullptr;
     }
@@ -166,6 +217,16 @@ void on_seat_name(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {on_capabilities, on_seat_name};
 
 }  // namespace
+
+void attach_relative_pointer(Input& input)
+{
+    if (!input.pointer || !input.relative_pointers || input.relative_pointer)
+        return;
+    input.relative_pointer.reset(
+        zwp_relative_pointer_manager_v1_get_relative_pointer(input.relative_pointers.get(), input.pointer.get()));
+    if (input.relative_pointer)
+        zwp_relative_pointer_v1_add_listener(input.relative_pointer.get(), &kRelativePointerListener, &input);
+}
 
 void listen_to_seat(Input& input, wl_seat* seat, uint32_t version)
 {

@@ -9,6 +9,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "relative-pointer-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 // The layer-shell header names a parameter `namespace`, which C++ keeps for
@@ -57,6 +58,8 @@ DIALCLOCK_RELEASE_WITH(wl_output, wl_output_destroy);
 DIALCLOCK_RELEASE_WITH(wl_seat, wl_seat_destroy);
 DIALCLOCK_RELEASE_WITH(wl_pointer, wl_pointer_destroy);
 DIALCLOCK_RELEASE_WITH(wl_keyboard, wl_keyboard_destroy);
+DIALCLOCK_RELEASE_WITH(zwp_relative_pointer_manager_v1, zwp_relative_pointer_manager_v1_destroy);
+DIALCLOCK_RELEASE_WITH(zwp_relative_pointer_v1, zwp_relative_pointer_v1_destroy);
 DIALCLOCK_RELEASE_WITH(xdg_wm_base, xdg_wm_base_destroy);
 DIALCLOCK_RELEASE_WITH(xdg_surface, xdg_surface_destroy);
 DIALCLOCK_RELEASE_WITH(xdg_toplevel, xdg_toplevel_destroy);
@@ -89,6 +92,9 @@ struct Input {
     Owned<wl_seat> seat;
     uint32_t seat_version = 0;
     Owned<wl_pointer> pointer;
+    // The pointer's own travel, where the compositor offers it.
+    Owned<zwp_relative_pointer_manager_v1> relative_pointers;
+    Owned<zwp_relative_pointer_v1> relative_pointer;
     Owned<wl_keyboard> keyboard;
     Owned<xkb_context> xkb;
     Owned<xkb_keymap> keymap;
@@ -96,6 +102,11 @@ struct Input {
     wl_surface* pointer_surface = nullptr;  // where the pointer is, if on one of ours
     wl_surface* keyboard_surface = nullptr;
     double pointer_x = 0, pointer_y = 0;  // surface coordinates
+    // What the pointer's events of one frame said, handed on at its end:
+    // whether it moved, and how far it travelled if the compositor said.
+    bool frame_moved = false;
+    bool frame_travelled = false;
+    double frame_dx = 0, frame_dy = 0;
 };
 
 // The connection and the globals of the compositor this program uses.
@@ -127,14 +138,32 @@ Connection& connection();
 // meanwhile. False when it does not answer in time or the connection fails.
 bool roundtrip(int timeout_ms);
 
+// Sends what is queued, waiting (at most a few seconds) while the
+// compositor is slow to take it. libwayland ends the connection when a
+// request finds its buffer full and the compositor's socket too, so a
+// long run of requests calls this every so often.
+void flush_requests();
+
 // Ends the loop with status 1 and one line on stderr, once, when the
 // connection has failed (lost, or a protocol error); true if it has.
 bool check_connection();
 
 // Someone that wants the input events of a surface of its own.
+// A motion of the pointer over a surface: where it is now in surface
+// coordinates and, when the compositor reports the pointer's own travel,
+// how far it went on the screen since the last motion. The position is
+// relative to the surface's place as the compositor has it when it sends
+// the motion, which a client that moves its surface cannot know exactly;
+// the travel does not depend on it.
+struct PointerMotion {
+    double x = 0, y = 0;
+    bool has_travel = false;
+    double dx = 0, dy = 0;
+};
+
 class SurfaceTarget {
 public:
-    virtual void pointer_motion(double x, double y) = 0;
+    virtual void pointer_motion(const PointerMotion& motion) = 0;
     // A button went down (pressed) or up; `serial` is the event's.
     virtual void pointer_button(uint32_t serial, uint32_t button, bool pressed) = 0;
     // A key went down with the modifiers now in force.
@@ -153,6 +182,9 @@ void paint_surfaces();
 
 // Binds the seat's pointer and keyboard as the seat offers them.
 void listen_to_seat(Input& input, wl_seat* seat, uint32_t version);
+// Asks for the pointer's own travel, once there are a pointer and the
+// compositor's relative-pointer manager.
+void attach_relative_pointer(Input& input);
 
 // A surface whose content comes from a picture in client memory through
 // shared-memory buffers. The picture is kept as the compositor's 32-bit

@@ -75,7 +75,7 @@ public:
 
     bool closed() const { return m_closed; }
 
-    void pointer_motion(double, double) override {}
+    void pointer_motion(const PointerMotion&) override {}
 
     void pointer_button(uint32_t, uint32_t button, bool pressed) override
     {

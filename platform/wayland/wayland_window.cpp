@@ -20,6 +20,15 @@ namespace {
 
 enum class Role { none, layer, toplevel };
 
+// The name the desktop knows the program by (its desktop entry is
+// dialclock.desktop) whatever its file is called: the toplevel's app id
+// and the layer surface's namespace.
+constexpr const char* kAppId = "dialclock";
+
+// Region requests sent between waits for the compositor to take them: well
+// under what libwayland's buffer holds (4096 bytes, a request 24).
+constexpr size_t kRequestsPerFlush = 100;
+
 constexpr uint32_t kAnchorLeft = ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
 constexpr uint32_t kAnchorRight = ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
 constexpr uint32_t kAnchorTop = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP;
@@ -70,13 +79,25 @@ struct WindowObject final : SurfaceTarget {
     bool outline_changed = false;
     bool sent_outline = false;  // the compositor has an outline, sent_bands
 
-    // The last press on the window, and a move under way: the window's place
-    // on the output and the pointer's on the surface at the press.
+    // The last press on the window: the pointer's place on the surface.
     uint32_t press_serial = 0;
     uint32_t press_button = 0;
     double press_x = 0, press_y = 0;
+    // A move under way. The window follows the pointer's own travel since
+    // the press, summed from the compositor's reports of it (a mouse's
+    // motion). A motion's position on the surface says less: a compositor
+    // may measure it from where the surface was at the press (sway) or from
+    // where it is after some of the margins sent since (KWin, which applies
+    // them when it gets to it), and the client cannot tell which. Only
+    // while the surface has not moved do both mean the same; so a drag the
+    // compositor reports no travel for (a tablet's, or where there is no
+    // relative-pointer) keeps the window still and puts it, at the release,
+    // where the last such motion says.
     bool moving = false;
+    bool moved_by_travel = false;
     int move_from_x = 0, move_from_y = 0;
+    double travel_x = 0, travel_y = 0;
+    int wanted_x = 0, wanted_y = 0;
 
     void deliver(uint32_t msg)
     {
@@ -85,7 +106,7 @@ struct WindowObject final : SurfaceTarget {
         sink->window_message(m);
     }
 
-    void pointer_motion(double px, double py) override;
+    void pointer_motion(const PointerMotion& motion) override;
     void pointer_button(uint32_t serial, uint32_t button, bool pressed) override;
     void key_pressed(xkb_keysym_t symbol, bool alt, bool control) override;
     void paint_if_needed() override;
@@ -96,6 +117,7 @@ struct WindowObject final : SurfaceTarget {
     void place_layer();
     void send_outline();
     void commit_state();
+    void move_to(int to_x, int to_y);
     RECT position_on_output() const;
 };
 
@@ -232,7 +254,7 @@ void WindowObject::map()
     if (c.layer_shell) {
         role = Role::layer;
         layer.reset(zwlr_layer_shell_v1_get_layer_surface(c.layer_shell.get(), s, nullptr, layer_of(stacking),
-                                                          DefaultApplicationTitle().c_str()));
+                                                          kAppId));
         zwlr_layer_surface_v1_add_listener(layer.get(), &kLayerListener, this);
         zwlr_layer_surface_v1_set_size(layer.get(), static_cast<uint32_t>(surface.width()),
                                        static_cast<uint32_t>(surface.height()));
@@ -252,7 +274,7 @@ void WindowObject::map()
         toplevel.reset(xdg_surface_get_toplevel(xdg.get()));
         xdg_toplevel_add_listener(toplevel.get(), &kToplevelListener, this);
         xdg_toplevel_set_title(toplevel.get(), params.caption.c_str());
-        xdg_toplevel_set_app_id(toplevel.get(), DefaultApplicationTitle().c_str());
+        xdg_toplevel_set_app_id(toplevel.get(), kAppId);
         xdg_toplevel_set_min_size(toplevel.get(), surface.width(), surface.height());
         xdg_toplevel_set_max_size(toplevel.get(), surface.width(), surface.height());
         if (c.decorations && params.frame == WindowFrame::none) {
@@ -317,7 +339,12 @@ void WindowObject::send_outline()
             return;
     }
     region_update(sent_bands, bands, steps);
+    size_t sent = 0;
     for (const RegionStep& step : steps) {
+        // An outline is thousands of requests, more than the connection's
+        // buffer holds; a compositor slow to read must not see it cut off.
+        if (++sent % kRequestsPerFlush == 0)
+            flush_requests();
         const RECT& r = step.rect;
         if (step.kind == RegionStep::Kind::add)
             wl_region_add(shape.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -340,17 +367,31 @@ void WindowObject::commit_state()
     state_changed = false;
 }
 
-void WindowObject::pointer_motion(double px, double py)
+void WindowObject::pointer_motion(const PointerMotion& motion)
 {
     if (!moving || !layer)
         return;
-    // The compositor reports the pointer relative to where the surface was
-    // at the press for as long as the button is held, so the new place is
-    // the place at the press plus the pointer's travel since.
-    const int to_x = move_from_x + static_cast<int>(std::lround(px - press_x));
-    const int to_y = move_from_y + static_cast<int>(std::lround(py - press_y));
+    if (motion.has_travel) {
+        travel_x += motion.dx;
+        travel_y += motion.dy;
+        wanted_x = move_from_x + static_cast<int>(std::lround(travel_x));
+        wanted_y = move_from_y + static_cast<int>(std::lround(travel_y));
+        moved_by_travel = true;
+        move_to(wanted_x, wanted_y);
+    } else if (!moved_by_travel) {
+        // The surface is where it was at the press, whichever way the
+        // compositor measures: the point grabbed follows the pointer.
+        wanted_x = move_from_x + static_cast<int>(std::lround(motion.x - press_x));
+        wanted_y = move_from_y + static_cast<int>(std::lround(motion.y - press_y));
+    }
+}
+
+// Sends the layer surface's new place.
+void WindowObject::move_to(int to_x, int to_y)
+{
     const RECT monitor = PrimaryMonitorRect();
-    if (margin_left == to_x - monitor.left && margin_top == to_y - monitor.top)
+    const RECT at = position_on_output();
+    if (at.left == to_x && at.top == to_y)
         return;
     margin_left = to_x - monitor.left;
     margin_top = to_y - monitor.top;
@@ -363,6 +404,9 @@ void WindowObject::pointer_button(uint32_t serial, uint32_t button, bool pressed
 {
     if (!pressed) {
         if (moving && button == press_button) {
+            // A drag without travel ends where the pointer left the window.
+            if (layer)
+                move_to(wanted_x, wanted_y);
             moving = false;
             deliver(WM_EXITSIZEMOVE);
         }
@@ -503,8 +547,10 @@ void BeginWindowMove(HWND window)
     window->state_changed = true;
     window->commit_state();
     window->moving = true;
-    window->move_from_x = at.left;
-    window->move_from_y = at.top;
+    window->moved_by_travel = false;
+    window->move_from_x = window->wanted_x = at.left;
+    window->move_from_y = window->wanted_y = at.top;
+    window->travel_x = window->travel_y = 0;
 }
 
 void InvalidateWindow(HWND window)

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace platform::x11 {
@@ -56,6 +58,40 @@ int on_io_error(::Display*)
     std::_Exit(1);
 }
 
+// XOpenDisplay writes the server's refusal ("Authorization required, but
+// no authorization protocol specified") and a blank line to stderr itself.
+// This opens the display with stderr sent to a file meanwhile, and gives
+// what was written as one line, so the program's own line can carry it.
+::Display* open_display_quietly(const char* name, std::string& said)
+{
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    const int saved = capture ? dup(STDERR_FILENO) : -1;
+    if (saved < 0 || dup2(fileno(capture), STDERR_FILENO) < 0) {
+        if (saved >= 0)
+            close(saved);
+        if (capture)
+            std::fclose(capture);
+        return XOpenDisplay(name);
+    }
+    ::Display* display = XOpenDisplay(name);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(capture);
+    char text[512];
+    const size_t got = std::fread(text, 1, sizeof text - 1, capture);
+    std::fclose(capture);
+    for (size_t i = 0; i < got; ++i) {
+        const char c = text[i] == '\n' || text[i] == '\r' || text[i] == '\t' ? ' ' : text[i];
+        if (c != ' ' || (!said.empty() && said.back() != ' '))
+            said += c;
+    }
+    while (!said.empty() && said.back() == ' ')
+        said.pop_back();
+    return display;
+}
+
 Atom intern(::Display* display, const char* name)
 {
     return XInternAtom(display, name, False);
@@ -67,11 +103,13 @@ void open_connection()
 {
     if (g_connection.display)
         return;
-    ::Display* display = XOpenDisplay(g_display_name.empty() ? nullptr : g_display_name.c_str());
+    std::string said;
+    ::Display* display = open_display_quietly(g_display_name.empty() ? nullptr : g_display_name.c_str(), said);
     if (!display) {
         const char* name = g_display_name.empty() ? std::getenv("DISPLAY") : g_display_name.c_str();
-        throw PlatformError(name && *name ? "cannot open display \"" + std::string(name) + "\""
-                                      : std::string("no display: DISPLAY is not set"));
+        if (!name || !*name)
+            throw PlatformError("no display: DISPLAY is not set");
+        throw PlatformError("cannot open display \"" + std::string(name) + "\"" + (said.empty() ? "" : ": " + said));
     }
     XSetErrorHandler(on_error);
     XSetIOErrorHandler(on_io_error);

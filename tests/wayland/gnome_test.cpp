@@ -4,6 +4,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) break its headers.
 #include <gtest/gtest.h>
 
+#include "wayland/support/clock_on_screen.h"
 #include "wayland/support/gnome_server.h"
 #include "x11/face_look.h"
 #include "x11/x_server.h"
@@ -40,52 +41,7 @@ using test::GnomeServer;
             GTEST_SKIP() << reason;                                          \
     } while (false)
 
-// A clock on the shell, its stderr kept in a file.
-class Clock {
-public:
-    Clock(const std::vector<std::string>& env, const std::vector<std::string>& arguments)
-    {
-        m_stderr = ::testing::TempDir() + "dialclock-gnome-" + std::to_string(getpid()) + "-" +
-                   std::to_string(s_count++) + "-stderr.txt";
-        std::vector<std::string> command = {"sh", "-c", "err=$1; shift; exec \"$0\" \"$@\" 2>\"$err\"", kProgram,
-                                            m_stderr};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        m_pid = test::spawn(command, env);
-    }
-    ~Clock()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            test::wait_for_exit(m_pid, 5);
-        }
-        std::remove(m_stderr.c_str());
-    }
-    Clock(const Clock&) = delete;
-    Clock& operator=(const Clock&) = delete;
-
-    pid_t pid() const { return m_pid; }
-    // Ends it with the signal; its exit status, or -1 when it had not ended
-    // within five seconds (it is then killed).
-    int end_with(int signal)
-    {
-        kill(m_pid, signal);
-        const int status = test::wait_for_exit(m_pid, 5);
-        m_pid = -1;
-        return status;
-    }
-    std::string errors() const
-    {
-        std::ifstream in(m_stderr);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    static inline int s_count = 0;
-    pid_t m_pid = -1;
-    std::string m_stderr;
-};
+using test::Clock;
 
 // The clock's window as the shell has it.
 struct ShellWindow {

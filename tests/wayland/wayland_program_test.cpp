@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "wayland/support/client_process.h"
+#include "wayland/support/clock_on_screen.h"
 #include "wayland/support/screenshot.h"
 #include "wayland/support/sway_server.h"
 #include "tools/libpng_reader.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +30,15 @@ namespace {
 const test::PrivateStateFolder g_state_folder;
 
 const char* const kProgram = DIALCLOCK_PROGRAM;
+
+using test::Box;
+using test::Clock;
+using test::drawn_box;
+using test::is_face_colour;
+using test::kStrokeMargins;
+using test::read_file;
+using test::wait_for_face;
+using test::window_origin;
 constexpr int kFace = 600;
 
 #define SKIP_WITHOUT_SWAY()                                                  \
@@ -36,127 +47,6 @@ constexpr int kFace = 600;
         if (!reason.empty())                                                 \
             GTEST_SKIP() << reason;                                          \
     } while (false)
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The five colours the face is drawn in, 0xRRGGBB.
-bool is_face_colour(uint32_t pixel)
-{
-    return pixel == 0x00FFFF || pixel == 0x008000 || pixel == 0xFF00FF || pixel == 0x000080 || pixel == 0x0000FF;
-}
-
-// The box of the face's colours on the output; empty (right <= left) on a
-// bare one. The pointer's arrow, which the compositor draws into the
-// output where a test has a pointer, is in none of them.
-struct Box {
-    int left, top, right, bottom;
-};
-
-Box drawn_box(const test::Screenshot& shot)
-{
-    Box box{shot.width(), shot.height(), 0, 0};
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (is_face_colour(shot.pixel(x, y))) {
-                box.left = std::min(box.left, x);
-                box.top = std::min(box.top, y);
-                box.right = std::max(box.right, x + 1);
-                box.bottom = std::max(box.bottom, y + 1);
-            }
-    return box;
-}
-
-// The face's strokes never reach its window's edges: the outermost are the
-// minute ticks and hour marks, the same at every time of day. These are the
-// margins between them and the window's edges on each side.
-constexpr Box kStrokeMargins{2, 4, 1, 1};
-
-// A clock on the test's compositor, its stdout and stderr kept in files.
-class Clock {
-public:
-    Clock(const test::SwayServer& sway, const std::vector<std::string>& arguments,
-          const std::vector<std::string>& env = {})
-        : Clock(with(sway.client_env(), env), arguments)
-    {
-    }
-    // A clock with only the given environment changes.
-    Clock(const std::vector<std::string>& env, const std::vector<std::string>& arguments)
-    {
-        const std::string stem = ::testing::TempDir() + "dialclock-wayland-" + std::to_string(getpid()) + "-" +
-                                 std::to_string(s_count++);
-        m_stdout = stem + "-stdout.txt";
-        m_stderr = stem + "-stderr.txt";
-        std::vector<std::string> command = {"sh", "-c", "out=$1 err=$2; shift 2; exec \"$0\" \"$@\" >\"$out\" 2>\"$err\"",
-                                            kProgram, m_stdout, m_stderr};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        m_pid = test::spawn(command, env);
-    }
-    ~Clock()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            test::wait_for_exit(m_pid, 5);
-        }
-        std::remove(m_stdout.c_str());
-        std::remove(m_stderr.c_str());
-    }
-    Clock(const Clock&) = delete;
-    Clock& operator=(const Clock&) = delete;
-
-    pid_t pid() const { return m_pid; }
-    // Waits for the clock to end; its exit status, or -1 when it had not
-    // within `seconds` (it is then killed).
-    int wait(double seconds)
-    {
-        const int status = test::wait_for_exit(m_pid, seconds);
-        m_pid = -1;
-        return status;
-    }
-    std::string errors() const { return read_file(m_stderr); }
-
-private:
-    static std::vector<std::string> with(std::vector<std::string> env, const std::vector<std::string>& more)
-    {
-        env.insert(env.end(), more.begin(), more.end());
-        return env;
-    }
-
-    static inline int s_count = 0;
-    pid_t m_pid = -1;
-    std::string m_stdout, m_stderr;
-};
-
-// Takes screenshots until something is drawn on the ground and two shots in
-// a row agree on where; that box, or an empty one after ten seconds.
-Box wait_for_face(const test::SwayServer& sway)
-{
-    Box last{0, 0, 0, 0};
-    Box found{0, 0, 0, 0};
-    test::eventually(
-        [&] {
-            const Box box = drawn_box(test::take_screenshot(sway));
-            const bool settled = box.right > box.left && box.left == last.left && box.top == last.top &&
-                                 box.right == last.right && box.bottom == last.bottom;
-            last = box;
-            if (settled)
-                found = box;
-            return settled;
-        },
-        10.0);
-    return found;
-}
-
-// Where the window's top-left corner is, from where its strokes are.
-std::pair<int, int> window_origin(const Box& strokes)
-{
-    return {strokes.left - kStrokeMargins.left, strokes.top - kStrokeMargins.top};
-}
 
 TEST(WaylandClock, ShowsTheFaceAloneCentredForTenSeconds)
 {
@@ -326,6 +216,29 @@ TEST_F(WaylandInputTest, ARightDragFromAStrokeMovesTheClockWithThePointerExactly
     pointer("release right");
     EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 100, kY + 85));
     EXPECT_EQ(m_clock->errors(), "");
+}
+
+// Every motion of a drag was once taken as measured from where the surface
+// was at the press, as sway reports it; a compositor that reports it from
+// where the surface is after each new margin then moved the clock half as
+// far as the pointer in ten steps. Ten steps, and the place written at the
+// end, must match the pointer's travel exactly.
+TEST_F(WaylandInputTest, ARightDragInTenStepsMovesTheClockExactlyAndRemembersThatPlace)
+{
+    pointer("move " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY));
+    pointer("press right");
+    for (int step = 1; step <= 10; ++step)
+        pointer("move " + std::to_string(kStrokeX + 10 * step) + " " + std::to_string(kStrokeY + 5 * step));
+    pointer("release right");
+    EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 100, kY + 50))
+        << test::take_screenshot(*m_sway).save_png("wayland-drag-ten-steps");
+    kill(m_clock->pid(), SIGTERM);
+    ASSERT_EQ(m_clock->wait(5), 0);
+    EXPECT_EQ(m_clock->errors(), "");
+    const std::string remembered = read_file(g_state_folder.position_file());
+    EXPECT_NE(remembered.find("\nx=" + std::to_string(kX + 100) + "\ny=" + std::to_string(kY + 50) + "\n"),
+              std::string::npos)
+        << remembered;
 }
 
 // The layer surface's margins carry the remembered place: where a drag
@@ -613,6 +526,135 @@ TEST(WaylandSelection, WithoutLayerShellX11WhereThereIsAnXDisplayElseAToplevel)
         EXPECT_EQ(test::find_window(display, "Form1"), 0u);
     }
     XCloseDisplay(display);
+}
+
+// An X server that refuses this program: it lets in only clients with its
+// cookie, which the clock is not given.
+class RefusingXServer {
+public:
+    RefusingXServer()
+        : m_cookie_file(::testing::TempDir() + "dialclock-refusing-" + std::to_string(getpid()) + ".auth"),
+          m_server((write_cookie(m_cookie_file), 1280), 800, test::WindowManager::none, {"-auth", m_cookie_file})
+    {
+    }
+    ~RefusingXServer() { std::remove(m_cookie_file.c_str()); }
+    const std::string& name() const { return m_server.name(); }
+
+private:
+    // One MIT-MAGIC-COOKIE-1 entry of an authority file: big-endian
+    // lengths before each field.
+    static void write_cookie(const std::string& path)
+    {
+        std::string entry;
+        const auto field = [&](const std::string& bytes) {
+            entry += static_cast<char>(bytes.size() >> 8);
+            entry += static_cast<char>(bytes.size() & 0xff);
+            entry += bytes;
+        };
+        entry += '\x01';  // FamilyLocal, 256
+        entry += '\x00';
+        field("localhost");
+        field("0");
+        field("MIT-MAGIC-COOKIE-1");
+        std::random_device random;
+        std::string cookie;
+        for (int i = 0; i < 16; ++i)
+            cookie += static_cast<char>(random() & 0xff);
+        field(cookie);
+        std::ofstream(path, std::ios::binary) << entry;
+    }
+
+    std::string m_cookie_file;
+    test::XServer m_server;
+};
+
+// An X display the rule picked (no layer-shell here) that cannot be opened
+// gives way to the compositor, with one line saying why; one named on the
+// command line, or forced, is the answer, in one line. Xlib's own lines
+// about the refusal never reach stderr.
+TEST(WaylandSelection, AnXDisplayTheRulePickedThatCannotBeOpenedGivesWayToWayland)
+{
+    const std::string reason = WestonServer::skip_reason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    WestonServer weston;
+    RefusingXServer refusing;
+    const std::string wayland = "WAYLAND_DISPLAY=" + weston.socket();
+    const std::string refused = "cannot open display \"" + refusing.name() +
+                                "\": Authorization required, but no authorization protocol specified";
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
+        bool runs;
+        std::string named;
+    } cases[] = {
+        {{}, {wayland, "DISPLAY=" + refusing.name()}, true,
+         refused + "; the clock runs on the Wayland compositor instead"},
+        {{}, {wayland, "DISPLAY=:9999"}, true,
+         "cannot open display \":9999\"; the clock runs on the Wayland compositor instead"},
+        {{}, {"WAYLAND_DISPLAY=", "DISPLAY=" + refusing.name()}, false, refused},
+        {{"-display", refusing.name()}, {wayland, "DISPLAY="}, false, refused},
+        {{"--platform", "x11"}, {wayland, "DISPLAY=" + refusing.name()}, false, refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        Clock clock(c.env, c.arguments);
+        if (c.runs) {
+            EXPECT_EQ(test::wait_for_exit(clock.pid(), 1.5), -1) << clock.errors();
+        } else {
+            EXPECT_EQ(clock.wait(5), 1);
+        }
+        EXPECT_EQ(clock.errors(), "dialclock: " + c.named + "\n");
+    }
+}
+
+// A copy of the program under another file name still tells the desktop it
+// is dialclock (the name its desktop entry and icons go by), as the layer
+// surface's namespace and the toplevel's app id; its messages carry the
+// name it was started by. The requests are read from libwayland's log of
+// what the clock sent.
+TEST(WaylandSelection, ARenamedCopyIsStillDialclockToTheCompositor)
+{
+    const std::string sway_reason = test::SwayServer::skip_reason();
+    const std::string weston_reason = WestonServer::skip_reason();
+    if (!sway_reason.empty() || !weston_reason.empty())
+        GTEST_SKIP() << sway_reason << weston_reason;
+    const std::string copy = ::testing::TempDir() + "dialclock-renamed-" + std::to_string(getpid()) + "/myclock";
+    std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
+    std::filesystem::copy_file(kProgram, copy, std::filesystem::copy_options::overwrite_existing);
+    test::SwayServer sway;
+    WestonServer weston;
+    const struct {
+        std::vector<std::string> env;
+        std::vector<std::string> arguments;
+        const char* request;  // as libwayland logs it
+        const char* message;  // a line of the clock's own, or none
+    } cases[] = {
+        {{"WAYLAND_DISPLAY=" + sway.socket(), "DISPLAY="}, {}, "\"dialclock\")", nullptr},
+        {{"WAYLAND_DISPLAY=" + weston.socket(), "DISPLAY="}, {"--above"}, ".set_app_id(\"dialclock\")",
+         "myclock: --above is ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        std::vector<std::string> env = c.env;
+        env.push_back("WAYLAND_DEBUG=1");
+        Clock clock(env, c.arguments, copy);
+        std::string log;
+        EXPECT_TRUE(test::eventually(
+            [&] {
+                log = clock.errors();
+                return log.find(c.request) != std::string::npos;
+            },
+            5.0))
+            << log;
+        EXPECT_EQ(log.find("myclock\""), std::string::npos) << "the file's name reached the compositor";
+        if (c.message) {
+            EXPECT_NE(log.find(c.message), std::string::npos);
+        }
+        kill(clock.pid(), SIGTERM);
+        EXPECT_EQ(clock.wait(5), 0);
+    }
+    std::filesystem::remove_all(std::filesystem::path(copy).parent_path());
 }
 
 // Forced onto a compositor without layer-shell, the clock is an ordinary

@@ -29,25 +29,6 @@ const char* const kRefusal = "gnome-shell is to run as an unprivileged user";
 // The folder mutter reads the seats of logind from; without it, it stops.
 const char* const kSeatsDir = "/run/systemd/seats";
 
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The last `lines` lines of the text.
-std::string tail(const std::string& text, int lines)
-{
-    std::size_t at = text.size();
-    while (lines-- > 0) {
-        if (at == 0 || (at = text.rfind('\n', at - 1)) == std::string::npos)
-            return text;
-    }
-    return text.substr(at + 1);
-}
-
 // The string a JSON string literal holds (escapes of ASCII only, as the
 // values read here need); the text itself when it is no string.
 std::string json_string(const std::string& json)

@@ -31,65 +31,6 @@ namespace {
 constexpr double start_timeout_seconds = 10.0;
 const char* const kRefusal = "sway refuses to run as root";
 
-std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The text between `before` and the next `end` in the log, or empty.
-std::string log_value(const std::string& log, const std::string& before, char end)
-{
-    const std::size_t at = log.find(before);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + before.size();
-    const std::size_t stop = log.find_first_of(std::string(1, end) + "\n", start);
-    return stop == std::string::npos ? std::string() : log.substr(start, stop - start);
-}
-
-// The last `lines` lines of the text.
-std::string tail(const std::string& text, int lines)
-{
-    std::size_t at = text.size();
-    while (lines-- > 0) {
-        if (at == 0 || (at = text.rfind('\n', at - 1)) == std::string::npos)
-            return text;
-    }
-    return text.substr(at + 1);
-}
-
-// Xwayland lets in only the user it runs as. As that user, waits until it
-// accepts connections and lets in `guest` as well (the tests' own user,
-// root in CI), as `xhost +si:localuser:GUEST` would.
-bool let_in_x_clients(const std::string& display_name, const TestUser& owner, const std::string& guest)
-{
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 && errno != EPERM)
-            _exit(1);
-        if (setresgid(owner.gid, owner.gid, owner.gid) != 0 || setresuid(owner.uid, owner.uid, owner.uid) != 0)
-            _exit(1);
-        Display* display = nullptr;
-        eventually([&] { return (display = XOpenDisplay(display_name.c_str())) != nullptr; }, start_timeout_seconds);
-        if (!display)
-            _exit(2);
-        XServerInterpretedAddress local_user{9, static_cast<int>(guest.size()), const_cast<char*>("localuser"),
-                                             const_cast<char*>(guest.c_str())};
-        XHostAddress host{FamilyServerInterpreted, static_cast<int>(sizeof local_user),
-                          reinterpret_cast<char*>(&local_user)};
-        XAddHost(display, &host);
-        XSync(display, False);
-        XCloseDisplay(display);
-        _exit(0);
-    }
-    return wait_for_exit(pid, start_timeout_seconds + 2) == 0;
-}
-
 }  // namespace
 
 std::string SwayServer::skip_reason()
@@ -211,7 +152,7 @@ SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour)
         // as it does.
         const std::string number = log_value(text, "Starting Xwayland on :", ' ');
         const passwd* self = getpwuid(geteuid());
-        if (number.empty() || !self || !let_in_x_clients(":" + number, user, self->pw_name)) {
+        if (number.empty() || !self || !let_in_x_clients(":" + number, user, self->pw_name, start_timeout_seconds)) {
             const std::string end = tail(log(), 15);
             stop();
             throw std::runtime_error("Xwayland did not start; install the xwayland package. sway's log ends:\n" + end);

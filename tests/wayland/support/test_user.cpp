@@ -2,9 +2,13 @@
 
 #include "x11/x_server.h"
 
+#include <X11/Xlib.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
@@ -93,6 +97,67 @@ std::vector<std::string> as_user(const TestUser& user, const std::vector<std::st
                                         "--regid=" + std::to_string(user.gid), "--clear-groups", "--"};
     command.insert(command.end(), argv.begin(), argv.end());
     return command;
+}
+
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text between `before` and the next `end` in the log, or empty.
+std::string log_value(const std::string& log, const std::string& before, char end)
+{
+    const std::size_t at = log.find(before);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t start = at + before.size();
+    const std::size_t stop = log.find_first_of(std::string(1, end) + "\n", start);
+    return stop == std::string::npos ? std::string() : log.substr(start, stop - start);
+}
+
+// The last `lines` lines of the text.
+std::string tail(const std::string& text, int lines)
+{
+    std::size_t at = text.size();
+    while (lines-- > 0) {
+        if (at == 0 || (at = text.rfind('\n', at - 1)) == std::string::npos)
+            return text;
+    }
+    return text.substr(at + 1);
+}
+
+// Xwayland lets in only the user it runs as. As that user, waits until it
+// accepts connections and lets in `guest` as well (the tests' own user,
+// root in CI), as `xhost +si:localuser:GUEST` would.
+bool let_in_x_clients(const std::string& display_name, const TestUser& owner, const std::string& guest,
+                      double seconds)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 && errno != EPERM)
+            _exit(1);
+        if (setresgid(owner.gid, owner.gid, owner.gid) != 0 || setresuid(owner.uid, owner.uid, owner.uid) != 0)
+            _exit(1);
+        Display* display = nullptr;
+        eventually([&] { return (display = XOpenDisplay(display_name.c_str())) != nullptr; }, seconds);
+        if (!display)
+            _exit(2);
+        XServerInterpretedAddress local_user{9, static_cast<int>(guest.size()), const_cast<char*>("localuser"),
+                                             const_cast<char*>(guest.c_str())};
+        XHostAddress host{FamilyServerInterpreted, static_cast<int>(sizeof local_user),
+                          reinterpret_cast<char*>(&local_user)};
+        XAddHost(display, &host);
+        XSync(display, False);
+        XCloseDisplay(display);
+        _exit(0);
+    }
+    return wait_for_exit(pid, seconds + 2) == 0;
 }
 
 }  // namespace test

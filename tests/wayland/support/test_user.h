@@ -40,4 +40,17 @@ pid_t spawn_as(const TestUser& user, const std::vector<std::string>& argv, const
 // by helpers that know no other user.
 std::vector<std::string> as_user(const TestUser& user, const std::vector<std::string>& argv);
 
+// Xwayland lets in only the user it runs as. As that user, waits up to
+// `seconds` until it accepts connections and lets in `guest` as well (the
+// tests' own user, root in CI), as `xhost +si:localuser:GUEST` would.
+bool let_in_x_clients(const std::string& display_name, const TestUser& owner, const std::string& guest,
+                      double seconds);
+
+// Reading a compositor's log: the whole file (empty when unreadable), the
+// text between `before` and the next `end` on its line (or empty), and the
+// last `lines` lines, for a failure message.
+std::string read_text(const std::string& path);
+std::string log_value(const std::string& log, const std::string& before, char end);
+std::string tail(const std::string& text, int lines);
+
 }  // namespace test

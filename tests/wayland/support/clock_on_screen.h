@@ -1,0 +1,156 @@
+// The clock as the tests on a compositor start and watch it: a process
+// with its stdout and stderr kept in files, and where its face shows on a
+// screenshot of the compositor's output. Header-only: DIALCLOCK_PROGRAM,
+// the clock's path, is defined by each test program that includes it.
+#pragma once
+
+#include "wayland/support/screenshot.h"
+#include "x11/x_server.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace test {
+
+inline std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The five colours the face is drawn in, 0xRRGGBB.
+inline bool is_face_colour(uint32_t pixel)
+{
+    return pixel == 0x00FFFF || pixel == 0x008000 || pixel == 0xFF00FF || pixel == 0x000080 || pixel == 0x0000FF;
+}
+
+// The box of the face's colours on the output; empty (right <= left) on a
+// bare one. The pointer's arrow, which the compositor draws into the
+// output where a test has a pointer, is in none of them.
+struct Box {
+    int left, top, right, bottom;
+};
+
+inline Box drawn_box(const test::Screenshot& shot)
+{
+    Box box{shot.width(), shot.height(), 0, 0};
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (is_face_colour(shot.pixel(x, y))) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x + 1);
+                box.bottom = std::max(box.bottom, y + 1);
+            }
+    return box;
+}
+
+// The face's strokes never reach its window's edges: the outermost are the
+// minute ticks and hour marks, the same at every time of day. These are the
+// margins between them and the window's edges on each side.
+constexpr Box kStrokeMargins{2, 4, 1, 1};
+
+// A clock on the test's compositor, its stdout and stderr kept in files.
+class Clock {
+public:
+    template <class Server>
+    Clock(const Server& server, const std::vector<std::string>& arguments, const std::vector<std::string>& env = {})
+        : Clock(with(server.client_env(), env), arguments)
+    {
+    }
+    // A clock with only the given environment changes; `program` is the
+    // clock's file, or a copy of it under another name.
+    Clock(const std::vector<std::string>& env, const std::vector<std::string>& arguments,
+          const std::string& program = DIALCLOCK_PROGRAM)
+    {
+        const std::string stem = ::testing::TempDir() + "dialclock-wayland-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(s_count++);
+        m_stdout = stem + "-stdout.txt";
+        m_stderr = stem + "-stderr.txt";
+        std::vector<std::string> command = {"sh", "-c", "out=$1 err=$2; shift 2; exec \"$0\" \"$@\" >\"$out\" 2>\"$err\"",
+                                            program, m_stdout, m_stderr};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        m_pid = test::spawn(command, env);
+    }
+    ~Clock()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            test::wait_for_exit(m_pid, 5);
+        }
+        std::remove(m_stdout.c_str());
+        std::remove(m_stderr.c_str());
+    }
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // Waits for the clock to end; its exit status, or -1 when it had not
+    // within `seconds` (it is then killed).
+    int wait(double seconds)
+    {
+        const int status = test::wait_for_exit(m_pid, seconds);
+        m_pid = -1;
+        return status;
+    }
+    // Ends it with the signal; its exit status, or -1 when it had not ended
+    // within five seconds (it is then killed).
+    int end_with(int signal)
+    {
+        kill(m_pid, signal);
+        return wait(5);
+    }
+    std::string errors() const { return read_file(m_stderr); }
+
+private:
+    static std::vector<std::string> with(std::vector<std::string> env, const std::vector<std::string>& more)
+    {
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
+
+    static inline int s_count = 0;  // clocks started by this test program
+    pid_t m_pid = -1;
+    std::string m_stdout, m_stderr;
+};
+
+// Takes screenshots until something is drawn on the ground and two shots in
+// a row agree on where; that box, or an empty one after ten seconds.
+template <class Server>
+Box wait_for_face(const Server& server)
+{
+    Box last{0, 0, 0, 0};
+    Box found{0, 0, 0, 0};
+    test::eventually(
+        [&] {
+            const Box box = drawn_box(take_screenshot(server));
+            const bool settled = box.right > box.left && box.left == last.left && box.top == last.top &&
+                                 box.right == last.right && box.bottom == last.bottom;
+            last = box;
+            if (settled)
+                found = box;
+            return settled;
+        },
+        10.0);
+    return found;
+}
+
+// Where the window's top-left corner is, from where its strokes are.
+inline std::pair<int, int> window_origin(const Box& strokes)
+{
+    return {strokes.left - kStrokeMargins.left, strokes.top - kStrokeMargins.top};
+}
+
+}  // namespace test
