@@ -206,7 +206,8 @@ GnomeServer::GnomeServer()
         std::string answer;
         const bool up = eventually(
             [&] {
-                answer = tool("eval Main.layoutManager._startingUp");
+                // A shell still loading may take long over one answer.
+                answer = tool("eval Main.layoutManager._startingUp", start_timeout_seconds);
                 if (answer == "ok false")
                     return true;
                 // Still starting: its messages are worth a pause.
@@ -290,11 +291,11 @@ Display* GnomeServer::open_x_display() const
     return display;
 }
 
-std::string GnomeServer::tool(const std::string& command)
+std::string GnomeServer::tool(const std::string& command, double timeout)
 {
     if (!m_tool || !m_tool->send(command))
         throw std::runtime_error("gnome_shell_tool has ended; it printed:\n" + (m_tool ? m_tool->output() : ""));
-    const std::optional<std::string> answer = m_tool->read_line(call_timeout_seconds);
+    const std::optional<std::string> answer = m_tool->read_line(timeout > 0 ? timeout : call_timeout_seconds);
     if (!answer)
         throw std::runtime_error("gnome_shell_tool gave no answer to " + command);
     return *answer;

@@ -76,7 +76,9 @@ public:
     std::string log() const;
 
 private:
-    std::string tool(const std::string& command);
+    // One command of the tool and its answer, waited for at most timeout
+    // seconds (the usual wait when none is given).
+    std::string tool(const std::string& command, double timeout = 0);
     void stop();
 
     TestUser m_user{};
