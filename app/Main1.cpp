@@ -359,7 +359,9 @@ void TForm1::WMDpiChanged(TMessage& message)
     // face drawn for it before the loop lets the system show anything. It keeps the centre of the rectangle the system
     // suggests; the size is the face's own at the new scale, which is the
     // suggested one unless the picture was capped.
-    const RECT suggested = *reinterpret_cast<const RECT*>(message.LParam);
+    // Without a suggestion the window keeps its centre.
+    const RECT suggested =
+        message.LParam ? *reinterpret_cast<const RECT*>(message.LParam) : WindowScreenRect(Handle());
     SizeForScale(GetDisplayScale(Handle()));
     const int left = static_cast<int>((static_cast<long long>(suggested.left) + suggested.right - ClientWidth) / 2);
     const int top = static_cast<int>((static_cast<long long>(suggested.top) + suggested.bottom - ClientHeight) / 2);

@@ -20,7 +20,7 @@ void RatioReporter::Finalize()
     ConsoleReporter::Finalize();
     auto time_of = [&](const std::string& benchmark) {
         for (const auto& [name, ns] : m_times)
-            if (name == benchmark)
+            if (name.substr(0, name.find('/')) == benchmark)
                 return ns;
         return 0.0;
     };
@@ -32,8 +32,11 @@ void RatioReporter::Finalize()
     for (const auto& [name, ns] : m_times) {
         std::string target, floor = m_floor;
         const Target* wanted = nullptr;
+        // A run is named after its benchmark and the options it ran with
+        // ("BM_X/min_time:3.000"); its target is the benchmark's.
+        const std::string benchmark = name.substr(0, name.find('/'));
         for (const Target& t : m_targets)
-            if (t.benchmark == name)
+            if (t.benchmark == benchmark)
                 wanted = &t;
         if (wanted && !wanted->floor.empty())
             floor = wanted->floor;

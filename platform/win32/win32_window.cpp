@@ -187,7 +187,14 @@ LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
         // The system suggests the window's new rectangle, frame and all;
         // the form is given its client area. The form takes it before the
         // message returns, so the pointer to a local is enough.
-        RECT client = client_within(*w, *reinterpret_cast<const ::RECT*>(lparam));
+        // A message without the rectangle (sent by another program, say)
+        // keeps the window where it is.
+        ::RECT outer{};
+        if (lparam)
+            outer = *reinterpret_cast<const ::RECT*>(lparam);
+        else if (!::GetWindowRect(hwnd, &outer))
+            return 0;
+        RECT client = client_within(*w, outer);
         w->dpi = LOWORD(wparam);
         deliver(*w, WM_DPICHANGED, wparam, reinterpret_cast<LPARAM>(&client));
         return 0;

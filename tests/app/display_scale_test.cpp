@@ -188,6 +188,23 @@ TEST(FaceAtAScale, AChangeOfScaleRedrawsAtTheNewSizeAboutTheCentre)
     headless::set_screen(RECT{0, 0, 1024, 768});
 }
 
+// A change of scale told without a suggested rectangle (another program
+// may send the message bare) keeps the window's centre.
+TEST(FaceAtAScale, AChangeWithoutASuggestionKeepsTheCentre)
+{
+    headless::set_screen(RECT{0, 0, 2560, 1600});
+    FormPtr<TForm1> form = NewForm<TForm1>();
+    form->Show();
+    headless::set_display_scale(DisplayScale{2, 2});
+    headless::send(form->Handle(), WM_DPICHANGED);
+    const headless::WindowRecord& record = headless::record(form->Handle());
+    EXPECT_EQ(record.params.client_width, 1200);
+    EXPECT_EQ(record.x, 680);
+    EXPECT_EQ(record.y, 200);
+    headless::set_display_scale(DisplayScale{});
+    headless::set_screen(RECT{0, 0, 1024, 768});
+}
+
 // The remembered place: in logical pixels, so that a change of scale
 // between two runs puts the clock in the same place of the desktop.
 class ScaledPlaceTest : public ::testing::Test {
