@@ -1,8 +1,9 @@
 // Top-level windows on Wayland. Where the compositor offers layer-shell, a
 // window is a layer surface: in no window list, placed by anchors and
 // margins, above or below the ordinary windows. Elsewhere it is an
-// xdg_toplevel the compositor places. Either way the outline becomes the
-// surface's input and opaque region, and white outside it is see-through.
+// xdg_toplevel the compositor places. Either way the outline (or the input
+// outline, once the program gives one) becomes the surface's input and
+// opaque region, and white is see-through.
 #include "platform/common/region_rects.h"
 #include "platform/handles.h"
 #include "platform/wayland/wayland_region.h"
@@ -72,6 +73,11 @@ struct WindowObject final : SurfaceTarget {
     bool has_outline = false;
     std::vector<uint8_t> region_data;
     std::vector<RECT> incoming, bands, sent_bands;
+    // The outline that takes clicks, once SetWindowInputRgn gave one: the
+    // input and opaque regions follow it, not the outline, from then on.
+    UniqueRgn input_region;
+    bool has_input = false;
+    std::vector<RECT> input_bands;
     // The region the compositor was sent the outline in, kept holding
     // sent_bands, so that a new outline changes only what differs.
     Owned<wl_region> shape;
@@ -110,6 +116,15 @@ struct WindowObject final : SurfaceTarget {
     void pointer_button(uint32_t serial, uint32_t button, bool pressed) override;
     void key_pressed(xkb_keysym_t symbol, bool alt, bool control) override;
     void paint_if_needed() override;
+
+    // Whether white is see-through: an outline of either kind cuts it out.
+    bool cut_out() const { return has_outline || has_input; }
+    // The bands the compositor's regions are to hold.
+    const std::vector<RECT>& wanted_bands() const { return has_input ? input_bands : bands; }
+    void note_outline()
+    {
+        outline_changed = cut_out() != sent_outline || !same_rects(wanted_bands(), sent_bands);
+    }
 
     void map();
     void unmap();
@@ -324,7 +339,7 @@ void WindowObject::send_outline()
         return;
     outline_changed = false;
     wl_surface* s = surface.surface();
-    if (!has_outline) {
+    if (!cut_out()) {
         wl_surface_set_input_region(s, nullptr);
         wl_surface_set_opaque_region(s, nullptr);
         sent_bands.clear();
@@ -338,7 +353,8 @@ void WindowObject::send_outline()
         if (!shape)
             return;
     }
-    region_update(sent_bands, bands, steps);
+    const std::vector<RECT>& wanted = wanted_bands();
+    region_update(sent_bands, wanted, steps);
     size_t sent = 0;
     for (const RegionStep& step : steps) {
         // An outline is thousands of requests, more than the connection's
@@ -353,7 +369,7 @@ void WindowObject::send_outline()
     }
     wl_surface_set_input_region(s, shape.get());
     wl_surface_set_opaque_region(s, shape.get());
-    sent_bands = bands;
+    sent_bands = wanted;
     sent_outline = true;
 }
 
@@ -569,7 +585,7 @@ void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
     // With an outline, white is the see-through colour, as everything
     // outside the outline is.
     window->surface.paint(x, y, *bitmap,
-                          window->has_outline ? ShmSurface::White::see_through : ShmSurface::White::opaque);
+                          window->cut_out() ? ShmSurface::White::see_through : ShmSurface::White::opaque);
 }
 
 void PaintBackground(HWND window, ColorRef color)
@@ -590,11 +606,33 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
     }
     window->has_outline = region != nullptr;
     // Only an outline the compositor does not have yet is sent.
-    window->outline_changed =
-        window->has_outline != window->sent_outline || !same_rects(window->bands, window->sent_bands);
+    window->note_outline();
     window->region.reset(region);
     if (redraw)
         window->dirty = true;
+    return 1;
+}
+
+OutlineRole WindowOutlineRole(HWND)
+{
+    // The compositor draws the buffer's alpha, which hides the white.
+    return OutlineRole::input;
+}
+
+int SetWindowInputRgn(HWND window, HRGN region)
+{
+    if (region) {
+        if (!read_region_rects(region, window->region_data, window->incoming))
+            return 0;
+        merge_bands(window->incoming, window->input_bands);
+    } else {
+        window->input_bands.clear();
+    }
+    window->has_input = region != nullptr;
+    window->note_outline();
+    // The regions go with the next commit: the next frame's, or one of
+    // their own when no frame is due.
+    window->input_region.reset(region);
     return 1;
 }
 
