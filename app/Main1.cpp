@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using namespace platform;
@@ -45,7 +46,10 @@ HandAngles AnglesOfHands(int hour, int minute, int second, int millisecond)
     return HandAngles{30 * hour + minute / 2, (60 * minute + second) / 10, (6 * (1000 * second + millisecond)) / 1000};
 }
 
-TForm1::TForm1() : FScale(g_face_size_of_new_forms), FLook(g_look_of_new_forms) {}
+TForm1::TForm1()
+    : FSize(g_face_size_of_new_forms), FScale(g_face_size_of_new_forms), FLook(g_look_of_new_forms)
+{
+}
 TForm1::~TForm1() = default;
 
 void TForm1::SetFaceSizeOfNewForms(int pixels)
@@ -104,6 +108,9 @@ void TForm1::Dispatch(TMessage& message)
     case WM_DISPLAYCHANGE:
         WMDisplayChange(message);
         break;
+    case WM_DPICHANGED:
+        WMDpiChanged(message);
+        break;
     default:
         TForm::Dispatch(message);
         break;
@@ -112,13 +119,47 @@ void TForm1::Dispatch(TMessage& message)
 
 void TForm1::FormCreate(TObject&)
 {
-    // The window is made on first use, below, at the face's size.
-    ClientWidth = ClientHeight = FScale.size();
+    // The window is made on first use, below, at the face's size for the
+    // scale a new window gets. Should the system put it on a monitor of
+    // another scale, it says so with WM_DPICHANGED.
     FBackBuffer = std::make_unique<TBitmap>();
     FBackBuffer->SetPixelFormat(pf24bit);
-    FBackBuffer->SetWidth(FScale.size());
-    FBackBuffer->SetHeight(FScale.size());
+    SizeForScale(GetDisplayScale(nullptr));
     UpdateClock();
+    const DisplayScale shown = GetDisplayScale(Handle());
+    if (shown.picture != FDisplayScale.picture || shown.screen != FDisplayScale.screen) {
+        SizeForScale(shown);
+        const RECT at = WindowScreenRect(Handle());
+        SetWindowBounds(Handle(), RECT{at.left, at.top, at.left + ClientWidth, at.top + ClientHeight});
+        UpdateClock();
+    }
+}
+
+void TForm1::SizeForScale(DisplayScale scale)
+{
+    const FaceSizes sizes = FaceSizesAt(FSize, scale.picture, scale.screen);
+    if (sizes.capped) {
+        // Said once: a scale that stays the same would say it on every
+        // change of monitor.
+        static bool said = false;
+        if (!said) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "dialclock: a face of %d pixels at the display's scale of %g would be more than %d pixels "
+                          "wide to draw; it is drawn %d pixels wide",
+                          FSize, scale.picture, kMaxDeviceFaceSize, sizes.device);
+            ReportWarning(line);
+        }
+        said = true;
+    }
+    FDisplayScale = scale;
+    FScale = FaceScale(sizes.device);
+    ClientWidth = ClientHeight = sizes.window;
+    FBackBuffer->SetWidth(sizes.device);
+    FBackBuffer->SetHeight(sizes.device);
+    // The dial is drawn anew at the new size.
+    FDial.reset();
+    FDialDrawn = false;
 }
 
 void TForm1::FormDestroy(TObject&)
@@ -355,14 +396,24 @@ void TForm1::WMRButtonDown(TMessage&)
     BeginWindowMove(Handle());
 }
 
+TPoint TForm1::LogicalPlace()
+{
+    const RECT at = WindowScreenRect(Handle());
+    const double screen = FDisplayScale.screen;
+    return TPoint{static_cast<int>(std::lround(at.left / screen)), static_cast<int>(std::lround(at.top / screen))};
+}
+
 void TForm1::WMExitSizeMove(TMessage&)
 {
     // The user has put the clock somewhere: the next start puts it there.
     // A right click that moved nothing leaves the file alone, so a place
-    // -geometry gave is not written back.
+    // -geometry gave is not written back. The file keeps the place and the
+    // size in logical pixels, which a change of scale leaves as they are.
     const RECT at = WindowScreenRect(Handle());
-    if (at.left != FMoveStart.x || at.top != FMoveStart.y)
-        RememberPlace(Placement{at.left, at.top, FScale.size()});
+    if (at.left != FMoveStart.x || at.top != FMoveStart.y) {
+        const TPoint place = LogicalPlace();
+        RememberPlace(Placement{place.x, place.y, FSize});
+    }
 }
 
 void TForm1::WMDisplayChange(TMessage&)
@@ -370,10 +421,27 @@ void TForm1::WMDisplayChange(TMessage&)
     // A screen that shrank or a monitor unplugged may leave the face where
     // no one can see it, or reach it to drag it back.
     const RECT at = WindowScreenRect(Handle());
-    if (FitsOnAMonitor(Placement{at.left, at.top, FScale.size()}, MonitorRects()))
+    if (FitsOnAMonitor(Placement{at.left, at.top, ClientWidth}, MonitorRects()))
         return;
     const RECT primary = PrimaryMonitorRect();
-    Left = primary.left + (primary.right - primary.left - FScale.size()) / 2;
-    Top = primary.top + (primary.bottom - primary.top - FScale.size()) / 2;
+    Left = primary.left + (primary.right - primary.left - ClientWidth) / 2;
+    Top = primary.top + (primary.bottom - primary.top - ClientHeight) / 2;
     MoveWindow(Handle(), Left, Top);
+}
+
+void TForm1::WMDpiChanged(TMessage& message)
+{
+    // The window takes its new size and outline and is painted with the
+    // face drawn for it before the loop lets the system show anything. It keeps the centre of the rectangle the system
+    // suggests; the size is the face's own at the new scale, which is the
+    // suggested one unless the picture was capped.
+    const RECT suggested = *reinterpret_cast<const RECT*>(message.LParam);
+    SizeForScale(GetDisplayScale(Handle()));
+    const int left = static_cast<int>((static_cast<long long>(suggested.left) + suggested.right - ClientWidth) / 2);
+    const int top = static_cast<int>((static_cast<long long>(suggested.top) + suggested.bottom - ClientHeight) / 2);
+    Left = left;
+    Top = top;
+    SetWindowBounds(Handle(), RECT{left, top, left + ClientWidth, top + ClientHeight});
+    UpdateClock();
+    Update();
 }

@@ -30,10 +30,16 @@ public:
     TForm1();
     ~TForm1() override;
 
-    // The side of the face in pixels that forms made from now on draw at;
-    // kBackBufferSize unless the command line asked for another.
+    // The side of the face in the desktop's logical pixels that forms made
+    // from now on take; kBackBufferSize unless the command line asked for
+    // another. The face is drawn at that size times the display's scale.
     static void SetFaceSizeOfNewForms(int pixels);
-    int FaceSize() const { return FScale.size(); }
+    // The face's side in logical pixels, and in the device pixels it is
+    // drawn at.
+    int FaceSize() const { return FSize; }
+    int DeviceFaceSize() const { return FScale.size(); }
+    // The display scale the face is drawn for now.
+    platform::DisplayScale ShownScale() const { return FDisplayScale; }
     // The theme and rim that forms made from now on draw with; the classic
     // colours without a rim unless the command line asked for others.
     static void SetLookOfNewForms(FaceLook look);
@@ -77,6 +83,11 @@ private:
     void WMRButtonDown(platform::TMessage& message);
     void WMExitSizeMove(platform::TMessage& message);
     void WMDisplayChange(platform::TMessage& message);
+    void WMDpiChanged(platform::TMessage& message);
+    // Sizes the back buffer and the window's client size for the scale.
+    void SizeForScale(platform::DisplayScale scale);
+    // The window's top-left corner in the desktop's logical pixels.
+    platform::TPoint LogicalPlace();
 
     platform::TPoint Dial(int radius, int angle) const;
     // A stroke of the face; with --outline it is first drawn wider by the
@@ -88,7 +99,12 @@ private:
     // the outline was last made from it.
     void RowsChanged(int top, int bottom);
 
-    const FaceScale FScale;
+    // The face's side in logical pixels, as the user gave it.
+    const int FSize;
+    platform::DisplayScale FDisplayScale;
+    // Every length of the design at the size the face is drawn at, in
+    // device pixels.
+    FaceScale FScale;
     const FaceLook FLook;
     FaceTheme FShown = FaceTheme::classic;
     FaceOutliner FOutliner;

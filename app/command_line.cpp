@@ -3,6 +3,7 @@
 #include "app/Main1.h"
 
 #include <cctype>
+#include <cmath>
 
 using namespace platform;
 
@@ -188,7 +189,10 @@ std::string UsageText()
            "  --size N\n"
            "      Draw the face N x N pixels, N from " +
            std::to_string(kMinFaceSize) + " to\n      " + std::to_string(kMaxFaceSize) +
-           ". The default is 600.\n"
+           ". The default is 600. Sizes are the\n"
+           "      desktop's logical pixels: on a desktop\n"
+           "      scaled to 200 % the face is drawn twice\n"
+           "      as many pixels wide, as sharp as the rest.\n"
            "  --theme classic|light|dark|auto\n"
            "      The face's colours: classic (the default),\n"
            "      light for light desktops, dark for dark\n"
@@ -258,13 +262,19 @@ void ApplyCommandLine(TForm& form, const CommandLine& command, const std::option
         form.Position = TPosition::poDesigned;
         form.Left = at.x;
         form.Top = at.y;
-    } else if (remembered && FitsOnAMonitor(Placement{remembered->x, remembered->y, form.ClientWidth},
-                                            MonitorRects())) {
-        // A place no longer on any monitor (one unplugged, a smaller
-        // screen) would put the clock out of reach: it is centred instead.
-        form.Position = TPosition::poDesigned;
-        form.Left = remembered->x;
-        form.Top = remembered->y;
+    } else if (remembered) {
+        // The file keeps the place in logical pixels; the screen may count
+        // in device pixels. A place no longer on any monitor (one
+        // unplugged, a smaller screen) would put the clock out of reach: it
+        // is centred instead.
+        const double screen = GetDisplayScale(form.HandleAllocated() ? form.Handle() : nullptr).screen;
+        const Placement place{static_cast<int>(std::lround(remembered->x * screen)),
+                              static_cast<int>(std::lround(remembered->y * screen)), form.ClientWidth};
+        if (FitsOnAMonitor(place, MonitorRects())) {
+            form.Position = TPosition::poDesigned;
+            form.Left = place.x;
+            form.Top = place.y;
+        }
     }
     // A form whose creation failed has no window yet; its failure has been
     // reported, and it keeps the ordinary stacking.

@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -273,6 +275,44 @@ void BM_X11RefreshCyclePaced(benchmark::State& state)
     run_cycle(state, "BM_X11RefreshCyclePaced", {true, true});
 }
 
+// The desktop at 200 %, as its settings leave it (Xft.dpi 192 among the
+// root window's resources): the clock follows, and draws its face 1200
+// pixels wide. Done once, before the first benchmark that wants it.
+void scale_the_desktop_to_200_percent()
+{
+    if (clock_form().DeviceFaceSize() == 1200)
+        return;
+    const char resources[] = "Xft.dpi:\t192\n";
+    XChangeProperty(display(), x11::connection().root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources), static_cast<int>(sizeof resources - 1));
+    for (int pass = 0; pass < 100 && clock_form().DeviceFaceSize() != 1200; ++pass) {
+        XSync(display(), False);
+        run_one_loop_pass();
+    }
+}
+
+void BM_Floor1200(benchmark::State& state)
+{
+    scale_the_desktop_to_200_percent();
+    if (clock_form().DeviceFaceSize() != 1200) {
+        state.SkipWithError("the clock did not follow Xft.dpi");
+        return;
+    }
+    bench::run_floor(state, *clock_form().BackBuffer());
+}
+
+void BM_X11RefreshCycle1200(benchmark::State& state)
+{
+    scale_the_desktop_to_200_percent();
+    run_cycle(state, "BM_X11RefreshCycle1200", {false, false});
+}
+
+void BM_X11RefreshCycleMoving1200(benchmark::State& state)
+{
+    scale_the_desktop_to_200_percent();
+    run_cycle(state, "BM_X11RefreshCycleMoving1200", {true, false});
+}
+
 }  // namespace
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
@@ -281,6 +321,10 @@ BENCHMARK(BM_X11RefreshCycleMoving)->Unit(benchmark::kMicrosecond)->MinTime(kCyc
 // At five ticks a second, 100 ticks take 20 s; fewer would leave the
 // server's CPU, which /proc counts in 10 ms clock ticks, too coarse.
 BENCHMARK(BM_X11RefreshCyclePaced)->Unit(benchmark::kMicrosecond)->Iterations(kPacedTicks);
+// Last, as the desktop stays at 200 % from the first of them on.
+BENCHMARK(BM_Floor1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_X11RefreshCycle1200)->Unit(benchmark::kMicrosecond)->MinTime(kCycleMinSeconds);
+BENCHMARK(BM_X11RefreshCycleMoving1200)->Unit(benchmark::kMicrosecond)->MinTime(kCycleMinSeconds);
 
 int main(int argc, char** argv)
 {
@@ -319,14 +363,20 @@ int main(int argc, char** argv)
                     x11::connection().has_shape ? "in use" : "absent");
         std::fflush(stdout);
 
-        status = bench::run_with_ratios(argc, argv, "BM_Floor", {});
+        status = bench::run_with_ratios(argc, argv, "BM_Floor",
+                                        {{"BM_Floor1200", 0, "BM_Floor1200"},
+                                         {"BM_X11RefreshCycle1200", 0, "BM_Floor1200"},
+                                         {"BM_X11RefreshCycleMoving1200", 0, "BM_Floor1200"}});
 
         const long rss_after = resident_kb();
         for (const auto& [name, samples] : g_samples) {
             const double client = median(samples.client_cpu_us);
             std::printf("\n%s: %zu ticks\n", name.c_str(), samples.client_cpu_us.size());
-            std::printf("  median client CPU %8.1f us  (target under %.0f us: %s)\n", client,
-                        kClientCycleTargetUs, client < kClientCycleTargetUs ? "met" : "MISSED");
+            // Four times the pixels at 200 %, four times the time.
+            const bool scaled = name.size() > 4 && name.compare(name.size() - 4, 4, "1200") == 0;
+            const double target = kClientCycleTargetUs * (scaled ? 4 : 1);
+            std::printf("  median client CPU %8.1f us  (target under %.0f us: %s)\n", client, target,
+                        client < target ? "met" : "MISSED");
             std::printf("  median wall time  %8.1f us  (client, server and the round trip)\n",
                         median(samples.wall_us));
         }

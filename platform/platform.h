@@ -160,6 +160,11 @@ constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 // A move the user began with BeginWindowMove has ended; the window is
 // where the user left it.
 constexpr uint32_t WM_EXITSIZEMOVE = 0x0232;
+// The window's display scale changed (it moved to a monitor of another
+// scale, or the desktop's scale was changed). LParam points to a RECT: the
+// client area the system suggests at the new scale, in screen units, for
+// the handler to read before it returns; GetDisplayScale gives the new scale.
+constexpr uint32_t WM_DPICHANGED = 0x02E0;
 constexpr uint32_t CM_SHOWINGCHANGED = 0xB019;
 
 struct TMessage {
@@ -186,6 +191,7 @@ constexpr int kIconSize = 32;
 
 struct WindowParams {
     std::string caption;
+    // The client area's size in screen units (see DisplayScale).
     int client_width = 0;
     int client_height = 0;
     WindowFrame frame = WindowFrame::sizeable;
@@ -213,6 +219,27 @@ std::vector<RECT> MonitorRects();
 // Where the window's client area is on the screen now, wherever the user
 // or the window manager put it.
 RECT WindowScreenRect(HWND window);
+
+// How the desktop's logical pixels, the unit a user's sizes are given in,
+// map to the screen. `picture`: device pixels per logical pixel, so a face
+// N logical pixels wide is drawn N x picture pixels wide to be sharp.
+// `screen`: the units of screen positions, monitor rectangles and window
+// sizes per logical pixel. X11 and Windows place windows in device pixels
+// (both are the scale: Xft.dpi / 96 on X11, the monitor's DPI / 96 on
+// Windows); a Wayland compositor places surfaces in logical units (screen
+// is 1) and takes a bigger picture for a surface of the same size.
+struct DisplayScale {
+    double picture = 1.0;
+    double screen = 1.0;
+};
+// The scale the window is shown at; for a null window, the scale a new
+// window gets (the primary monitor's). When it changes, the window gets
+// WM_DPICHANGED.
+DisplayScale GetDisplayScale(HWND window);
+// Moves and resizes the window's client area to `client`, in screen units.
+// The picture painted next fills it: PaintBitmap's bitmap is then as many
+// device pixels wide as the window's width times picture / screen.
+void SetWindowBounds(HWND window, const RECT& client);
 
 // Where a window is kept among the others: as any window, above all
 // ordinary windows, or below them (on the desktop, under the windows one

@@ -18,21 +18,36 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    double floor_ns = 0;
-    for (const auto& [name, ns] : m_times)
-        if (name == m_floor)
-            floor_ns = ns;
-    if (floor_ns <= 0) {
+    auto time_of = [&](const std::string& benchmark) {
+        for (const auto& [name, ns] : m_times)
+            if (name == benchmark)
+                return ns;
+        return 0.0;
+    };
+    if (time_of(m_floor) <= 0) {
         std::printf("\nThe floor %s did not run; no ratios.\n", m_floor.c_str());
         return;
     }
     std::printf("\n%-40s %12s %10s  %s\n", "Against the floor", "time (us)", "x floor", "target");
     for (const auto& [name, ns] : m_times) {
-        std::string target;
+        std::string target, floor = m_floor;
+        const Target* wanted = nullptr;
         for (const Target& t : m_targets)
             if (t.benchmark == name)
-                target = (ns / floor_ns <= t.max_ratio ? "met: within " : "MISSED: over ") +
-                         std::to_string(t.max_ratio).substr(0, 3) + "x";
+                wanted = &t;
+        if (wanted && !wanted->floor.empty())
+            floor = wanted->floor;
+        const double floor_ns = time_of(floor);
+        if (floor_ns <= 0) {
+            std::printf("%-40s %12.1f %10s  (its floor %s did not run)\n", name.c_str(), ns / 1000.0, "-",
+                        floor.c_str());
+            continue;
+        }
+        if (wanted && wanted->max_ratio > 0)
+            target = (ns / floor_ns <= wanted->max_ratio ? "met: within " : "MISSED: over ") +
+                     std::to_string(wanted->max_ratio).substr(0, 3) + "x";
+        if (floor != m_floor)
+            target += (target.empty() ? "" : ", ") + std::string("against ") + floor;
         std::printf("%-40s %12.1f %10.2f  %s\n", name.c_str(), ns / 1000.0, ns / floor_ns, target.c_str());
     }
 }

@@ -1,5 +1,6 @@
 // A console reporter that ends the run with every benchmark's time as a
-// multiple of the floor's, so a ratio can be read from one run.
+// multiple of the floor's, so a ratio can be read from one run. Work on a
+// picture of another size is read against the floor of that size.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,9 +11,12 @@
 
 namespace bench {
 
+// A benchmark's time is read against `floor` (the run's floor when empty),
+// and held to at most max_ratio times it (no target when 0).
 struct Target {
     std::string benchmark;
     double max_ratio;
+    std::string floor;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {

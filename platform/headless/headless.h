@@ -27,6 +27,7 @@ struct WindowRecord {
     int shows = 0, hides = 0;
     WindowStacking stacking = WindowStacking::normal;
     int moves_begun = 0;        // BeginWindowMove calls
+    int bounds_changes = 0;     // SetWindowBounds calls
 };
 
 const WindowRecord& record(HWND window);
@@ -44,6 +45,13 @@ void set_screen(const RECT& screen);
 // The monitors, the primary one (which windows are centred on) first.
 // Windows are not told; send them WM_DISPLAYCHANGE.
 void set_monitors(const std::vector<RECT>& monitors);
+
+// The scale GetDisplayScale answers from now on; windows are not told.
+// {1, 1} at start.
+void set_display_scale(DisplayScale scale);
+// Sets the scale and sends every window WM_DPICHANGED with its rectangle
+// scaled about its centre, as a desktop whose scale changed would.
+void change_display_scale(DisplayScale scale);
 
 // The next SetWindowRgn call fails (and leaves the region with the caller).
 void fail_next_set_window_rgn();

@@ -1,5 +1,6 @@
 // Windows, timers, the message loop and the error report without a display.
 #include "platform/headless/headless.h"
+#include "platform/common/scaled_rect.h"
 #include "platform/handles.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ struct State {
     std::map<TimerId, Timer> timers;
     TimerId next_timer = 1;
     RECT screen{0, 0, 1024, 768};
+    DisplayScale scale;
     std::vector<RECT> other_monitors;  // beside the screen, which is the primary one
     bool fail_next_set_window_rgn = false;
     std::vector<headless::Report> reports;
@@ -111,6 +113,21 @@ std::vector<RECT> MonitorRects()
     std::vector<RECT> monitors{state().screen};
     monitors.insert(monitors.end(), state().other_monitors.begin(), state().other_monitors.end());
     return monitors;
+}
+
+DisplayScale GetDisplayScale(HWND)
+{
+    return state().scale;
+}
+
+void SetWindowBounds(HWND window, const RECT& client)
+{
+    headless::WindowRecord& r = window->record;
+    r.x = client.left;
+    r.y = client.top;
+    r.params.client_width = client.right - client.left;
+    r.params.client_height = client.bottom - client.top;
+    ++r.bounds_changes;
 }
 
 RECT WindowScreenRect(HWND window)
@@ -304,6 +321,26 @@ void set_screen(const RECT& screen)
 {
     state().screen = screen;
     state().other_monitors.clear();
+}
+
+void set_display_scale(DisplayScale scale)
+{
+    state().scale = scale;
+}
+
+void change_display_scale(DisplayScale scale)
+{
+    const DisplayScale old = state().scale;
+    state().scale = scale;
+    // A copy: a handler may close a window.
+    for (HWND window : windows()) {
+        // The window scaled about its centre, as the X11 backend suggests.
+        RECT suggested = scaled_about_centre(WindowScreenRect(window), scale.screen / old.screen);
+        TMessage m;
+        m.Msg = WM_DPICHANGED;
+        m.LParam = reinterpret_cast<intptr_t>(&suggested);
+        window->sink->window_message(m);
+    }
 }
 
 void set_monitors(const std::vector<RECT>& monitors)

@@ -177,6 +177,16 @@ RECT WindowScreenRect(HWND window)
     return active().window_screen_rect(window);
 }
 
+DisplayScale GetDisplayScale(HWND window)
+{
+    return active().get_display_scale(window);
+}
+
+void SetWindowBounds(HWND window, const RECT& client)
+{
+    active().set_window_bounds(window, client);
+}
+
 void SetWindowStacking(HWND window, WindowStacking stacking)
 {
     active().set_window_stacking(window, stacking);

@@ -29,6 +29,8 @@ struct WindowSystem {
     RECT (*primary_monitor_rect)();
     std::vector<RECT> (*monitor_rects)();
     RECT (*window_screen_rect)(HWND window);
+    DisplayScale (*get_display_scale)(HWND window);
+    void (*set_window_bounds)(HWND window, const RECT& client);
     void (*set_window_stacking)(HWND window, WindowStacking stacking);
     void (*begin_window_move)(HWND window);
     void (*invalidate_window)(HWND window);

@@ -71,6 +71,20 @@ bool ShmSurface::create(int width, int height)
     return true;
 }
 
+void ShmSurface::resize(int width, int height)
+{
+    m_width = std::max(width, 1);
+    m_height = std::max(height, 1);
+    // A buffer the compositor still reads stays its until it is destroyed
+    // here; the frame on screen stays until the next one replaces it.
+    m_buffers.clear();
+    m_picture.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
+    m_row_changes.assign(static_cast<size_t>(m_height), {0, 0});
+    m_damage = Box{};
+    for (int row = 0; row < m_height; ++row)
+        mark_changed(row, 0, m_width);
+}
+
 void ShmSurface::paint(int x, int y, BitmapObject& bitmap, White white)
 {
     if (bitmap.format != PixelFormat::pf24bit)

@@ -201,6 +201,9 @@ public:
 
     // Makes the surface; false when the compositor cannot.
     bool create(int width, int height);
+    // Gives the picture a new size; the next frame sends all of it, in
+    // buffers of the new size.
+    void resize(int width, int height);
     wl_surface* surface() const { return m_surface.get(); }
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -300,6 +303,8 @@ void MoveWindow(HWND window, int x, int y);
 RECT PrimaryMonitorRect();
 std::vector<RECT> MonitorRects();
 RECT WindowScreenRect(HWND window);
+DisplayScale GetDisplayScale(HWND window);
+void SetWindowBounds(HWND window, const RECT& client);
 void SetWindowStacking(HWND window, WindowStacking stacking);
 void BeginWindowMove(HWND window);
 void InvalidateWindow(HWND window);

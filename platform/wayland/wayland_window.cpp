@@ -527,6 +527,32 @@ void MoveWindow(HWND window, int x, int y)
     }
 }
 
+DisplayScale GetDisplayScale(HWND)
+{
+    return DisplayScale{};
+}
+
+void SetWindowBounds(HWND window, const RECT& client)
+{
+    const int width = std::max(client.right - client.left, 1), height = std::max(client.bottom - client.top, 1);
+    if (width != window->surface.width() || height != window->surface.height()) {
+        window->params.client_width = width;
+        window->params.client_height = height;
+        window->surface.resize(width, height);
+        if (window->layer) {
+            zwlr_layer_surface_v1_set_size(window->layer.get(), static_cast<uint32_t>(width),
+                                           static_cast<uint32_t>(height));
+            window->state_changed = true;
+        } else if (window->toplevel) {
+            xdg_toplevel_set_min_size(window->toplevel.get(), width, height);
+            xdg_toplevel_set_max_size(window->toplevel.get(), width, height);
+            window->state_changed = true;
+        }
+        window->dirty = true;
+    }
+    MoveWindow(window, client.left, client.top);
+}
+
 void SetWindowStacking(HWND window, WindowStacking stacking)
 {
     window->stacking = stacking;

@@ -45,6 +45,8 @@ const linux_desktop::WindowSystem& window_system()
         wayland::PrimaryMonitorRect,
         wayland::MonitorRects,
         [](platform::HWND w) { return wayland::WindowScreenRect(own(w)); },
+        [](platform::HWND w) { return wayland::GetDisplayScale(own(w)); },
+        [](platform::HWND w, const RECT& client) { wayland::SetWindowBounds(own(w), client); },
         [](platform::HWND w, WindowStacking stacking) { wayland::SetWindowStacking(own(w), stacking); },
         [](platform::HWND w) { wayland::BeginWindowMove(own(w)); },
         [](platform::HWND w) { wayland::InvalidateWindow(own(w)); },

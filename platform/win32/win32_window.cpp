@@ -45,6 +45,10 @@ struct WindowState {
     // the offset from the pointer it had when the move began.
     bool moving = false;
     POINT move_offset{0, 0};
+    // The DPI the last WM_DPICHANGED gave the window; 0 before one came.
+    // The message is the system's word on the window's DPI, before any
+    // call that reads it may agree.
+    UINT dpi = 0;
 };
 
 // This program's windows, in order of creation.
@@ -101,6 +105,16 @@ void end_move(WindowState& w)
     if (::GetCapture() == w.hwnd)
         ::ReleaseCapture();
     deliver(w, WM_EXITSIZEMOVE, 0, 0);
+}
+
+// The client area of a window of this state whose outer rectangle is
+// `outer`. A frameless window's client area is the whole window.
+RECT client_within(const WindowState& w, const ::RECT& outer)
+{
+    ::RECT frame{0, 0, 0, 0};
+    if (!::AdjustWindowRectEx(&frame, w.style, FALSE, w.ex_style))
+        frame = ::RECT{0, 0, 0, 0};
+    return RECT{outer.left - frame.left, outer.top - frame.top, outer.right - frame.right, outer.bottom - frame.bottom};
 }
 
 LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -169,6 +183,15 @@ LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_DISPLAYCHANGE:
         deliver(*w, WM_DISPLAYCHANGE, wparam, lparam);
         return 0;
+    case WM_DPICHANGED: {
+        // The system suggests the window's new rectangle, frame and all;
+        // the form is given its client area. The form takes it before the
+        // message returns, so the pointer to a local is enough.
+        RECT client = client_within(*w, *reinterpret_cast<const ::RECT*>(lparam));
+        w->dpi = LOWORD(wparam);
+        deliver(*w, WM_DPICHANGED, wparam, reinterpret_cast<LPARAM>(&client));
+        return 0;
+    }
     case WM_SETTINGCHANGE:
         // The user switched between light and dark: the next tick reads it.
         if (lparam && std::wcscmp(reinterpret_cast<const wchar_t*>(lparam), L"ImmersiveColorSet") == 0)
@@ -360,6 +383,77 @@ void MoveWindow(HWND window, int x, int y)
     // For a frameless window the offset is zero: client and window coincide.
     const POINT offset = win32::frame_offset(*w);
     ::SetWindowPos(w->hwnd, nullptr, x + offset.x, y + offset.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+using GetDpiForWindowCall = UINT(WINAPI*)(::HWND);
+using GetDpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+// The DPI of a desktop at 100 %.
+constexpr UINT kDefaultDpi = 96;
+// GetDpiForMonitor's kind of DPI: the one the user's scale setting gives.
+constexpr int kEffectiveDpi = 0;
+
+// A call the system may lack (the program runs on Vista and later), found
+// at run time; null where the system has none.
+template <class Call>
+Call find_call(const wchar_t* module, const char* name)
+{
+    // user32 is loaded already; shcore (Windows 8.1 and later) is loaded
+    // once and kept, as the call found in it must stay valid.
+    HMODULE handle = ::GetModuleHandleW(module);
+    if (!handle)
+        handle = ::LoadLibraryW(module);
+    if (!handle)
+        return nullptr;
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(::GetProcAddress(handle, name)));
+}
+
+// The DPI the window is shown at: the window's own (Windows 10 1607 and
+// later), else its monitor's (8.1), else the system's, which older systems
+// have for every monitor.
+UINT dpi_of(::HWND hwnd)
+{
+    static const auto for_window = find_call<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
+    static const auto for_monitor = find_call<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
+    if (hwnd && for_window)
+        if (const UINT dpi = for_window(hwnd))
+            return dpi;
+    if (for_monitor) {
+        const HMONITOR monitor = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST)
+                                      : ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        UINT x = 0, y = 0;
+        if (monitor && SUCCEEDED(for_monitor(monitor, kEffectiveDpi, &x, &y)) && x)
+            return x;
+    }
+    UINT dpi = 0;
+    if (const ::HDC screen = ::GetDC(nullptr)) {
+        dpi = static_cast<UINT>(::GetDeviceCaps(screen, LOGPIXELSX));
+        ::ReleaseDC(nullptr, screen);
+    }
+    return dpi ? dpi : kDefaultDpi;
+}
+
+}  // namespace
+
+DisplayScale GetDisplayScale(HWND window)
+{
+    const WindowState* w = win32::state_of(window);
+    const UINT dpi = w && w->dpi ? w->dpi : dpi_of(w ? w->hwnd : nullptr);
+    const double scale = dpi / static_cast<double>(kDefaultDpi);
+    return DisplayScale{scale, scale};
+}
+
+void SetWindowBounds(HWND window, const RECT& client)
+{
+    const WindowState* w = win32::state_of(window);
+    if (!w)
+        return;
+    ::RECT frame{client.left, client.top, client.right, client.bottom};
+    if (!::AdjustWindowRectEx(&frame, w->style, FALSE, w->ex_style))
+        return;
+    ::SetWindowPos(w->hwnd, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void SetWindowStacking(HWND window, WindowStacking stacking)

@@ -149,6 +149,7 @@ void open_connection()
                      DefaultApplicationTitle().c_str());
     check_colours();
     watch_compositor();
+    watch_display_scale();
     if (XShmQueryExtension(display)) {
         c.has_shm = true;
         c.shm_completion = XShmGetEventBase(display) + ShmCompletion;

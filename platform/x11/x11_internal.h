@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -75,6 +76,19 @@ PixelForm form_for_screen();
 // Lets the program's windows follow a compositing manager that started or
 // stopped.
 void compositing_changed();
+
+// The desktop's scale: Xft.dpi from the root window's resources, over 96.
+// watch_display_scale reads it and asks to hear of changes; from then on
+// display_scale is the scale last read (1 without Xft.dpi), and the loop
+// hands each event to is_display_scale_event first, which on a change
+// calls display_scale_changed with the scale before it.
+void watch_display_scale();
+double display_scale();
+bool is_display_scale_event(const XEvent& event);
+void display_scale_changed(double old_scale);
+// The dots per inch the resources' text sets with Xft.dpi, or nothing
+// when it sets none that is a number from 24 to 768.
+std::optional<double> xft_dpi_of(std::string_view resources);
 
 // Runs `calls`, then waits for the server and reports whether it raised an
 // error for any of them. For calls that fail late, such as attaching shared
@@ -252,6 +266,8 @@ void MoveWindow(HWND window, int x, int y);
 RECT PrimaryMonitorRect();
 std::vector<RECT> MonitorRects();
 RECT WindowScreenRect(HWND window);
+DisplayScale GetDisplayScale(HWND window);
+void SetWindowBounds(HWND window, const RECT& client);
 void SetWindowStacking(HWND window, WindowStacking stacking);
 void BeginWindowMove(HWND window);
 void InvalidateWindow(HWND window);

@@ -49,7 +49,7 @@ namespace {
 void dispatch(XEvent& event)
 {
     LoopState& s = state();
-    if (is_compositor_event(event))
+    if (is_compositor_event(event) || is_display_scale_event(event))
         return;
     if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window) {
         note_window_gone(event.xdestroywindow.window);

@@ -9,6 +9,7 @@
 // the picture's white, and the outline shapes only where it takes clicks.
 #include "platform/handles.h"
 #include "platform/common/region_rects.h"
+#include "platform/common/scaled_rect.h"
 #include "platform/x11/x11_internal.h"
 
 #include <X11/Xatom.h>
@@ -594,6 +595,47 @@ RECT WindowScreenRect(HWND window)
     if (!window->destroyed)
         XTranslateCoordinates(c.display, window->xid, c.root, 0, 0, &x, &y, &child);
     return RECT{x, y, x + window->params.client_width, y + window->params.client_height};
+}
+
+DisplayScale GetDisplayScale(HWND)
+{
+    // One scale for the whole screen: X has one resource database.
+    const double scale = x11::display_scale();
+    return DisplayScale{scale, scale};
+}
+
+void SetWindowBounds(HWND window, const RECT& client)
+{
+    window->x = client.left;
+    window->y = client.top;
+    window->params.client_width = std::max(client.right - client.left, 1);
+    window->params.client_height = std::max(client.bottom - client.top, 1);
+    // The window manager holds the window to the size its hints allow,
+    // so they change first.
+    set_size_hints(*window, true);
+    if (!window->destroyed)
+        XMoveResizeWindow(connection().display, window->xid, client.left, client.top,
+                          static_cast<unsigned>(window->params.client_width),
+                          static_cast<unsigned>(window->params.client_height));
+    window->image.send_all();
+    window->dirty = true;
+}
+
+void display_scale_changed(double old_scale)
+{
+    const double factor = x11::display_scale() / old_scale;
+    // A copy: a handler may close a window.
+    const std::vector<WindowObject*> windows = own_windows();
+    for (WindowObject* w : windows) {
+        if (w->destroyed)
+            continue;
+        // The window grows or shrinks about its centre.
+        RECT suggested = scaled_about_centre(WindowScreenRect(w), factor);
+        TMessage m;
+        m.Msg = WM_DPICHANGED;
+        m.LParam = reinterpret_cast<intptr_t>(&suggested);
+        w->sink->window_message(m);
+    }
 }
 
 void SetWindowStacking(HWND window, WindowStacking stacking)

@@ -34,6 +34,8 @@ const linux_desktop::WindowSystem& window_system()
         x11::PrimaryMonitorRect,
         x11::MonitorRects,
         [](platform::HWND w) { return x11::WindowScreenRect(own(w)); },
+        [](platform::HWND w) { return x11::GetDisplayScale(own(w)); },
+        [](platform::HWND w, const RECT& client) { x11::SetWindowBounds(own(w), client); },
         [](platform::HWND w, WindowStacking stacking) { x11::SetWindowStacking(own(w), stacking); },
         [](platform::HWND w) { x11::BeginWindowMove(own(w)); },
         [](platform::HWND w) { x11::InvalidateWindow(own(w)); },

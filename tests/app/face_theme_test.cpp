@@ -289,6 +289,10 @@ TEST(FaceFromTheSavedDial, IsTheWholeFaceAtEveryTick)
     const size_t turns_dark = times.size();
     times.push_back(test::at(2026, 12, 16, 0, 0, 0, 400));
     times.push_back(test::at(2026, 12, 16, 0, 0, 0, 600));
+    // Then the display's scale doubles: a picture of twice the side.
+    const size_t doubles = times.size();
+    times.push_back(test::at(2026, 12, 16, 0, 0, 0, 800));
+    times.push_back(test::at(2026, 12, 16, 0, 0, 1, 0));
 
     for (const auto& l : looks) {
         SCOPED_TRACE(testing::Message() << name_of(l.look.theme) << (l.look.rim == FaceRim::outline ? " outlined" : "")
@@ -299,22 +303,26 @@ TEST(FaceFromTheSavedDial, IsTheWholeFaceAtEveryTick)
         DesktopPrefers light(ColorScheme::light);
         FormPtr<TForm1> ticking = NewForm<TForm1>();
         for (size_t i = 0; i < times.size(); ++i) {
+            clock.set(times[i]);
             if (i == turns_dark)
                 headless::set_color_scheme(ColorScheme::dark);
-            clock.set(times[i]);
+            if (i == doubles)
+                headless::change_display_scale(DisplayScale{2.0, 2.0});
             ticking->DrawFace();
             const FormPtr<TForm1> fresh = NewForm<TForm1>();
             const TBitmap& got = *ticking->BackBuffer();
             const TBitmap& whole = *fresh->BackBuffer();
+            ASSERT_EQ(got.Width(), whole.Width());
             bool same = true;
-            for (int y = 0; y < l.size && same; ++y)
-                same = std::equal(got.ScanLine(y), got.ScanLine(y) + 3 * l.size, whole.ScanLine(y));
+            for (int y = 0; y < got.Height() && same; ++y)
+                same = std::equal(got.ScanLine(y), got.ScanLine(y) + 3 * got.Width(), whole.ScanLine(y));
             if (!same) {
                 ADD_FAILURE() << "tick " << i << " differs from the whole face; saved as "
                               << test::save_picture(got, "from-dial") << " and " << test::save_picture(whole, "whole");
                 break;
             }
         }
+        headless::set_display_scale(DisplayScale{});
         TForm1::SetFaceSizeOfNewForms(kBackBufferSize);
     }
 }

@@ -4,10 +4,21 @@
 // It writes the back buffer's non-white pixels (the outline the window
 // should have) to MASK_FILE as a PBM picture, then runs until the window
 // is closed. The face never changes, so neither does the outline.
+//   wine_window_probe MASK_FILE DPI LEFT TOP RIGHT BOTTOM
+// Once the window is shown it is also told, as when it moves to a monitor
+// of another scale, that its DPI is now DPI and that the system suggests
+// the rectangle LEFT TOP RIGHT BOTTOM for it.
 #include "app/Main1.h"
 #include "platform/test_hooks.h"
 
+// After the platform's declarations, as the backend includes them.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -37,12 +48,22 @@ bool write_mask(const platform::TBitmap& face, const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 7)
         return 2;
     const platform::FixedClock clock(platform::LocalTime{2026, 12, 15, 1, 47, 16, 667});
     platform::Application->Initialize();
     platform::Application->CreateForm(Form1);
     if (!Form1 || !Form1->BackBuffer() || !write_mask(*Form1->BackBuffer(), argv[1]))
         return 3;
+    // Posted, so it arrives from the loop once the window is shown; the
+    // rectangle lives until the program ends.
+    static ::RECT suggested{};
+    if (argc == 7) {
+        const int dpi = std::atoi(argv[2]);
+        suggested = ::RECT{std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+        if (!::PostMessageW(reinterpret_cast<::HWND>(Form1->Handle()), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                            reinterpret_cast<LPARAM>(&suggested)))
+            return 3;
+    }
     return platform::Application->Run();
 }

@@ -60,15 +60,15 @@ std::string read_file(const std::string& path)
 using PixelMask = std::vector<bool>;
 
 // A PBM picture ("P4", one bit a pixel, set for black) as a mask; empty
-// when the file is not one of kFace x kFace pixels.
-PixelMask read_pbm(const std::string& path)
+// when the file is not one of size x size pixels.
+PixelMask read_pbm(const std::string& path, int size = kFace)
 {
     std::istringstream in(read_file(path));
     std::string magic;
     int width = 0, height = 0;
     in >> magic >> width >> height;
     in.get();  // the one whitespace character before the pixels
-    if (magic != "P4" || width != kFace || height != kFace)
+    if (magic != "P4" || width != size || height != size)
         return {};
     PixelMask mask(static_cast<size_t>(width) * height);
     const int row_bytes = (width + 7) / 8;
@@ -83,17 +83,17 @@ PixelMask read_pbm(const std::string& path)
     return mask;
 }
 
-// The pixels of the window that the rectangles cover; false when one lies
-// outside the window.
-bool mask_of(const std::vector<platform::RECT>& rects, PixelMask& mask)
+// The pixels of a size x size window that the rectangles cover; false when
+// one lies outside the window.
+bool mask_of(const std::vector<platform::RECT>& rects, PixelMask& mask, int size = kFace)
 {
-    mask.assign(static_cast<size_t>(kFace) * kFace, false);
+    mask.assign(static_cast<size_t>(size) * size, false);
     for (const platform::RECT& r : rects)
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) {
-                if (x < 0 || y < 0 || x >= kFace || y >= kFace)
+                if (x < 0 || y < 0 || x >= size || y >= size)
                     return false;
-                mask[static_cast<size_t>(y) * kFace + x] = true;
+                mask[static_cast<size_t>(y) * size + x] = true;
             }
     return true;
 }
@@ -550,4 +550,115 @@ TEST_F(WineWindowTest, FaceShowsAloneOverTheDesktopWhereTheGeometryPutsIt)
 
     EXPECT_EQ(close(window), 0);
     forget_position(program);
+}
+
+// ---------------------------------------------------------------------------
+// The clock at the desktop's scale: the DPI Windows gives the window
+// (LogPixels, which the display settings set, under Wine), on a screen
+// big enough for the largest face centred.
+
+namespace {
+
+constexpr int kWideScreenWidth = 2560;
+constexpr int kWideScreenHeight = 1600;
+
+class WineScaleTest : public WineWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = std::make_unique<test::XServer>(kWideScreenWidth, kWideScreenHeight, test::WindowManager::openbox);
+    }
+
+    void TearDown() override
+    {
+        set_log_pixels(96);
+        WineWindowTest::TearDown();
+    }
+
+    void set_log_pixels(int dpi)
+    {
+        EXPECT_EQ(run({"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                       std::to_string(dpi), "/f"}),
+                  0);
+    }
+
+    // Whether the window's bounding shape is, within ten seconds, exactly
+    // the mask the probe wrote of a face `size` pixels wide.
+    bool shape_is_face(Window window, const std::string& mask_path, int size)
+    {
+        const PixelMask face = read_pbm(mask_path, size);
+        EXPECT_EQ(face.size(), static_cast<size_t>(size) * size) << "the probe wrote a face " << size << " wide";
+        PixelMask shape;
+        return !face.empty() && test::eventually(
+                                    [&] {
+                                        return mask_of(test::shape_rects(m_look, window, ShapeBounding), shape,
+                                                       size) &&
+                                               shape == face;
+                                    },
+                                    10);
+    }
+};
+
+}  // namespace
+
+TEST_F(WineScaleTest, TheFaceIsDrawnAtTheMonitorsDpiCentredWithItsOutline)
+{
+    const std::string probe = environment("DIALCLOCK_WIN32_PROBE");
+    ASSERT_FALSE(probe.empty()) << "DIALCLOCK_WIN32_PROBE names wine_window_probe.exe";
+    const std::string mask_path = ::testing::TempDir() + "wine-scaled-face-" + std::to_string(getpid()) + ".pbm";
+    const struct {
+        int dpi, size;
+    } cases[] = {{96, 600}, {120, 750}, {144, 900}, {192, 1200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("LogPixels " + std::to_string(c.dpi));
+        set_log_pixels(c.dpi);
+        std::remove(mask_path.c_str());
+        start(probe, {"Z:" + mask_path});
+        const Window window = wait_for_clock_window();
+        ASSERT_NE(window, 0u) << "no clock window appeared";
+        const int left = (kWideScreenWidth - c.size) / 2, top = (kWideScreenHeight - c.size) / 2;
+        EXPECT_TRUE(test::eventually_placed(m_look, window, platform::RECT{left, top, left + c.size, top + c.size}))
+            << test::geometry_of(test::screen_rect(m_look, window));
+        EXPECT_TRUE(shape_is_face(window, mask_path, c.size)) << "the X bounding shape is the face's pixels";
+        EXPECT_EQ(close(window), 0);
+    }
+    std::remove(mask_path.c_str());
+}
+
+TEST_F(WineScaleTest, TheProgramAt192DpiIsTwiceAsBigAndCentred)
+{
+    const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
+    ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    forget_position(program);
+    set_log_pixels(192);
+    start(program);
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u) << "no clock window appeared";
+    EXPECT_TRUE(test::eventually_placed(m_look, window, platform::RECT{680, 200, 1880, 1400})) << test::geometry_of(test::screen_rect(m_look, window));
+    EXPECT_EQ(close(window), 0);
+}
+
+TEST_F(WineScaleTest, DpiChangedTakesTheSuggestedRectangleAndRedraws)
+{
+    const std::string probe = environment("DIALCLOCK_WIN32_PROBE");
+    ASSERT_FALSE(probe.empty()) << "DIALCLOCK_WIN32_PROBE names wine_window_probe.exe";
+    const std::string mask_path = ::testing::TempDir() + "wine-moved-face-" + std::to_string(getpid()) + ".pbm";
+    std::remove(mask_path.c_str());
+    // Told, once shown at 96 dpi, that it is now on a monitor at 192.
+    start(probe, {"Z:" + mask_path, "192", "300", "150", "1500", "1350"});
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u) << "no clock window appeared";
+    EXPECT_TRUE(test::eventually_placed(m_look, window, platform::RECT{300, 150, 1500, 1350})) << test::geometry_of(test::screen_rect(m_look, window));
+    // The outline is the face drawn 1200 wide: it reaches beyond where a
+    // 600-pixel face ends, out to near the new edges.
+    EXPECT_TRUE(test::eventually([&] {
+        int right = 0, bottom = 0;
+        for (const platform::RECT& r : test::shape_rects(m_look, window, ShapeBounding)) {
+            right = std::max(right, static_cast<int>(r.right));
+            bottom = std::max(bottom, static_cast<int>(r.bottom));
+        }
+        return right > 1150 && right <= 1200 && bottom > 1150 && bottom <= 1200;
+    })) << "the outline is cut from the face at the new size";
+    EXPECT_EQ(close(window), 0);
+    std::remove(mask_path.c_str());
 }

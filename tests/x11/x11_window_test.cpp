@@ -401,3 +401,28 @@ int main(int argc, char** argv)
     ::testing::AddGlobalTestEnvironment(new XEnvironment);
     return RUN_ALL_TESTS();
 }
+
+// The desktop's scale comes from the Xft.dpi line among the root window's
+// resources, as xrdb writes them; anything else there is not ours to read.
+TEST(XftDpi, IsReadFromTheResourcesWithoutTheLocale)
+{
+    const struct {
+        const char* resources;
+        std::optional<double> dpi;
+        const char* reason;
+    } cases[] = {
+        {"Xft.dpi:\t192\n", 192, "as xrdb writes it"},
+        {"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 144, "among other resources"},
+        {"  Xft.dpi :  120.5  \r\n", 120.5, "blanks around, a fraction, a carriage return"},
+        {"Xft.dpi: 96\nXft.dpi: 192", 192, "the last line wins, with no newline at the end"},
+        {"", std::nullopt, "no resources"},
+        {"Xft.dpis: 192\n", std::nullopt, "another resource"},
+        {"*dpi: 192\n", std::nullopt, "a pattern is not Xft's own line"},
+        {"Xft.dpi: 144,5\n", std::nullopt, "a comma is no decimal point here, whatever the locale"},
+        {"Xft.dpi: 0\n", std::nullopt, "no scale of nothing"},
+        {"Xft.dpi: 100000\n", std::nullopt, "beyond any screen"},
+        {"Xft.dpi: 192\nXft.dpi: x\n", std::nullopt, "a broken last line takes back the earlier one"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::x11::xft_dpi_of(c.resources), c.dpi) << c.reason;
+}

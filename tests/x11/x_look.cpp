@@ -141,6 +141,23 @@ platform::RECT screen_rect(Display* display, Window window)
     return platform::RECT{x, y, x + attributes.width, y + attributes.height};
 }
 
+bool eventually_placed(Display* display, Window window, const platform::RECT& wanted, double seconds)
+{
+    return eventually(
+        [&] {
+            const platform::RECT r = screen_rect(display, window);
+            return r.left == wanted.left && r.top == wanted.top && r.right == wanted.right &&
+                   r.bottom == wanted.bottom;
+        },
+        seconds);
+}
+
+std::string geometry_of(const platform::RECT& r)
+{
+    return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" + std::to_string(r.left) +
+           "+" + std::to_string(r.top);
+}
+
 std::vector<platform::RECT> shape_rects(Display* display, Window window, int kind)
 {
     int count = 0, ordering = 0;

@@ -27,8 +27,13 @@ bool viewable(Display* display, Window window);
 // The window named `name` once it is viewable; 0 when it is not within ten
 // seconds.
 Window wait_for_viewable_window(Display* display, const std::string& name);
-// The window's top-left corner on the screen.
+// The window's rectangle on the screen.
 platform::RECT screen_rect(Display* display, Window window);
+// Whether the window's rectangle on the screen is `wanted` within
+// `seconds`.
+bool eventually_placed(Display* display, Window window, const platform::RECT& wanted, double seconds = 10);
+// A rectangle as X's geometry writes it: WxH+X+Y.
+std::string geometry_of(const platform::RECT& r);
 
 // The rectangles of one of the window's shapes (ShapeBounding, ShapeInput).
 std::vector<platform::RECT> shape_rects(Display* display, Window window, int kind);
