@@ -41,6 +41,8 @@ constexpr uint32_t kDecorationVersion = 1;
 constexpr uint32_t kOutputVersion = 2;
 constexpr uint32_t kSeatVersion = 5;
 constexpr uint32_t kRelativePointerVersion = 1;
+constexpr uint32_t kViewporterVersion = 1;
+constexpr uint32_t kFractionalScaleVersion = 1;
 
 void on_shm_format(void*, wl_shm*, uint32_t format)
 {
@@ -114,6 +116,11 @@ void on_global(void*, wl_registry* registry, uint32_t name, const char* interfac
     } else if (which == zxdg_decoration_manager_v1_interface.name) {
         c.decorations.reset(bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface,
                                                              version, kDecorationVersion));
+    } else if (which == wp_viewporter_interface.name) {
+        c.viewporter.reset(bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, kViewporterVersion));
+    } else if (which == wp_fractional_scale_manager_v1_interface.name) {
+        c.fractional_scale.reset(bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, kFractionalScaleVersion));
     } else if (which == wl_output_interface.name) {
         auto output = std::make_unique<Output>();
         output->name = name;
@@ -237,6 +244,8 @@ void disconnect()
     input.pointer_surface = input.keyboard_surface = nullptr;
     c.outputs.clear();
     c.decorations.reset();
+    c.viewporter.reset();
+    c.fractional_scale.reset();
     c.layer_shell.reset();
     c.layer_shell_version = 0;
     c.wm_base.reset();

@@ -9,7 +9,9 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "relative-pointer-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 // The layer-shell header names a parameter `namespace`, which C++ keeps for
@@ -67,6 +69,10 @@ DIALCLOCK_RELEASE_WITH(zxdg_decoration_manager_v1, zxdg_decoration_manager_v1_de
 DIALCLOCK_RELEASE_WITH(zxdg_toplevel_decoration_v1, zxdg_toplevel_decoration_v1_destroy);
 DIALCLOCK_RELEASE_WITH(zwlr_layer_shell_v1, zwlr_layer_shell_v1_destroy);
 DIALCLOCK_RELEASE_WITH(zwlr_layer_surface_v1, zwlr_layer_surface_v1_destroy);
+DIALCLOCK_RELEASE_WITH(wp_viewporter, wp_viewporter_destroy);
+DIALCLOCK_RELEASE_WITH(wp_viewport, wp_viewport_destroy);
+DIALCLOCK_RELEASE_WITH(wp_fractional_scale_manager_v1, wp_fractional_scale_manager_v1_destroy);
+DIALCLOCK_RELEASE_WITH(wp_fractional_scale_v1, wp_fractional_scale_v1_destroy);
 DIALCLOCK_RELEASE_WITH(xkb_context, xkb_context_unref);
 DIALCLOCK_RELEASE_WITH(xkb_keymap, xkb_keymap_unref);
 DIALCLOCK_RELEASE_WITH(xkb_state, xkb_state_unref);
@@ -119,6 +125,11 @@ struct Connection {
     Owned<zwlr_layer_shell_v1> layer_shell;
     uint32_t layer_shell_version = 0;
     Owned<zxdg_decoration_manager_v1> decorations;
+    // A surface's picture shown at a size of its own, and the scale the
+    // compositor would like a surface drawn at, fractions included; null
+    // where the compositor offers none.
+    Owned<wp_viewporter> viewporter;
+    Owned<wp_fractional_scale_manager_v1> fractional_scale;
     std::vector<std::unique_ptr<Output>> outputs;
     Input input;
     bool has_argb = false;  // wl_shm offers ARGB8888 (every compositor must)
@@ -199,7 +210,8 @@ public:
     ShmSurface(const ShmSurface&) = delete;
     ShmSurface& operator=(const ShmSurface&) = delete;
 
-    // Makes the surface; false when the compositor cannot.
+    // Makes the surface; false when the compositor cannot. The sizes are
+    // the picture's, in the buffer's pixels.
     bool create(int width, int height);
     // Gives the picture a new size; the next frame sends all of it, in
     // buffers of the new size.

@@ -130,4 +130,44 @@ void region_update(const std::vector<RECT>& from, const std::vector<RECT>& to, s
     }
 }
 
+void logical_outline(const std::vector<RECT>& device, int scale120, int width, int height, std::vector<uint8_t>& mask,
+                     std::vector<RECT>& rows)
+{
+    rows.clear();
+    if (width <= 0 || height <= 0 || scale120 <= 0)
+        return;
+    mask.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    // Device pixel d covers logical [d / s, (d + 1) / s): a span [l, r)
+    // touches the logical pixels from floor(l / s) to ceil(r / s), counted
+    // in whole numbers as l * 120 / scale120.
+    auto floor_of = [scale120](int32_t device_edge) {
+        const long long scaled = static_cast<long long>(device_edge) * kScaleUnit;
+        return static_cast<int>(scaled >= 0 ? scaled / scale120 : -((-scaled + scale120 - 1) / scale120));
+    };
+    auto ceil_of = [scale120](int32_t device_edge) {
+        const long long scaled = static_cast<long long>(device_edge) * kScaleUnit;
+        return static_cast<int>(scaled >= 0 ? (scaled + scale120 - 1) / scale120 : -((-scaled) / scale120));
+    };
+    for (const RECT& r : device) {
+        const int left = std::max(floor_of(r.left), 0), right = std::min(ceil_of(r.right), width);
+        const int top = std::max(floor_of(r.top), 0), bottom = std::min(ceil_of(r.bottom), height);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = 1;
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = mask.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int x = 0; x < width;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && row[x])
+                ++x;
+            rows.push_back(RECT{start, y, x, y + 1});
+        }
+    }
+}
+
 }  // namespace platform::wayland

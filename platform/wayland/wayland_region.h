@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace platform::wayland {
@@ -13,6 +14,19 @@ namespace platform::wayland {
 // under the one before and has the same spans extends it. The result is
 // y-x-banded again and covers the same pixels.
 void merge_bands(const std::vector<RECT>& rects, std::vector<RECT>& bands);
+
+// The scales of a surface, in 120ths as the compositor gives a fractional
+// one: 120 is 1, 180 is 1.5.
+constexpr int kScaleUnit = 120;
+
+// The outline of a picture drawn at scale120 / 120 device pixels per
+// logical pixel, in the surface's logical pixels, where input and opaque
+// regions are given: every logical pixel that any opaque device pixel
+// touches. `device` is y-x-banded; `rows` gets one-pixel-high rectangles,
+// y-x-banded, within width x height; `mask` is scratch storage kept from
+// call to call.
+void logical_outline(const std::vector<RECT>& device, int scale120, int width, int height, std::vector<uint8_t>& mask,
+                     std::vector<RECT>& rows);
 
 // One step of an update: the rectangle taken out of the region, or added.
 struct RegionStep {

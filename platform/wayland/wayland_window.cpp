@@ -59,6 +59,20 @@ struct WindowObject final : SurfaceTarget {
     bool state_changed = false;  // role state or the outline wait for a commit
     WindowStacking stacking = WindowStacking::normal;
 
+    // The scale the picture is drawn at, in 120ths: the fractional scale
+    // the compositor prefers for the surface where it says one (the
+    // picture then shown at the window's size through the viewport), else
+    // the largest whole scale of the outputs the surface is on (the
+    // buffer's scale). The window's size (params) is in logical pixels,
+    // the picture's (surface.width()) in the buffer's.
+    int scale120 = kScaleUnit;
+    std::vector<wl_output*> entered;
+    int preferred120 = 0;  // the compositor's fractional preference; 0 before it says one
+    Owned<wp_viewport> viewport;
+    Owned<wp_fractional_scale_v1> fractional;
+    bool scale_check = false;       // the outputs or the preference changed: see whether the scale did
+    bool scale_unsent = true;       // the next frame carries the buffer's scale or the viewport's size
+
     // Where the program put the window on the output, and how the layer
     // surface keeps it there: the edges it is anchored to and its margins
     // from them. Anchored nowhere, the compositor centres it.
@@ -78,12 +92,20 @@ struct WindowObject final : SurfaceTarget {
     UniqueRgn input_region;
     bool has_input = false;
     std::vector<RECT> input_bands;
+    // Scratch storage for an outline brought from the picture's pixels to
+    // the surface's.
+    std::vector<uint8_t> outline_mask;
+    std::vector<RECT> logical_rows;
     // The region the compositor was sent the outline in, kept holding
     // sent_bands, so that a new outline changes only what differs.
     Owned<wl_region> shape;
     std::vector<RegionStep> steps;
     bool outline_changed = false;
     bool sent_outline = false;  // the compositor has an outline, sent_bands
+    // The outline was sent for a picture finer than the surface, without
+    // an opaque region: a logical pixel the outline takes may hold picture
+    // pixels that are see-through.
+    bool sent_scaled = false;
 
     // The last press on the window: the pointer's place on the surface.
     uint32_t press_serial = 0;
@@ -123,8 +145,14 @@ struct WindowObject final : SurfaceTarget {
     const std::vector<RECT>& wanted_bands() const { return has_input ? input_bands : bands; }
     void note_outline()
     {
-        outline_changed = cut_out() != sent_outline || !same_rects(wanted_bands(), sent_bands);
+        const bool scaled = surface.width() != width() || surface.height() != height();
+        outline_changed =
+            cut_out() != sent_outline || scaled != sent_scaled || !same_rects(wanted_bands(), sent_bands);
     }
+    // Reads an outline cut from the picture as bands in the surface's
+    // logical pixels, which the compositor takes; false when it cannot be
+    // read.
+    bool read_outline(HRGN region, std::vector<RECT>& into);
 
     void map();
     void unmap();
@@ -134,6 +162,11 @@ struct WindowObject final : SurfaceTarget {
     void commit_state();
     void move_to(int to_x, int to_y);
     RECT position_on_output() const;
+    int wanted_scale120() const;
+    void follow_scale();
+    void send_scale();
+    int width() const { return params.client_width; }
+    int height() const { return params.client_height; }
 };
 
 namespace {
@@ -186,6 +219,61 @@ void on_toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener kToplevelListener = {on_toplevel_configure, on_toplevel_close, on_toplevel_bounds,
                                                  on_toplevel_capabilities};
 
+// The outputs the surface is on decide its whole scale; the compositor's
+// fractional preference, where it gives one, decides instead.
+void on_surface_enter(void* data, wl_surface*, wl_output* output)
+{
+    WindowObject& w = window_of(data);
+    if (std::find(w.entered.begin(), w.entered.end(), output) == w.entered.end())
+        w.entered.push_back(output);
+    w.scale_check = true;
+}
+
+void on_surface_leave(void* data, wl_surface*, wl_output* output)
+{
+    WindowObject& w = window_of(data);
+    w.entered.erase(std::remove(w.entered.begin(), w.entered.end(), output), w.entered.end());
+    w.scale_check = true;
+}
+
+const wl_surface_listener kSurfaceListener = {on_surface_enter, on_surface_leave};
+
+void on_preferred_scale(void* data, wp_fractional_scale_v1*, uint32_t scale)
+{
+    WindowObject& w = window_of(data);
+    w.preferred120 = static_cast<int>(std::min<uint32_t>(scale, 8 * kScaleUnit));
+    w.scale_check = true;
+}
+
+const wp_fractional_scale_v1_listener kFractionalScaleListener = {on_preferred_scale};
+
+// The whole scale of the output, 1 for one this program does not know.
+int output_scale(wl_output* proxy)
+{
+    for (const auto& output : connection().outputs)
+        if (output->proxy.get() == proxy)
+            return output->scale;
+    return 1;
+}
+
+// The scale a new surface is drawn at before the compositor says where it
+// is: the outputs' whole scale where they all have the same, else 1.
+int first_scale120()
+{
+    int scale = 0;
+    for (const auto& output : connection().outputs) {
+        if (scale != 0 && output->scale != scale)
+            return kScaleUnit;
+        scale = output->scale;
+    }
+    return std::max(scale, 1) * kScaleUnit;
+}
+
+int picture_size(int logical, int scale120)
+{
+    return static_cast<int>((static_cast<long long>(logical) * scale120 + kScaleUnit / 2) / kScaleUnit);
+}
+
 uint32_t layer_of(WindowStacking stacking)
 {
     return stacking == WindowStacking::below ? ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM : ZWLR_LAYER_SHELL_V1_LAYER_TOP;
@@ -209,14 +297,80 @@ void close_main_window()
 
 void displays_changed()
 {
-    for (WindowObject* w : own_windows())
+    for (WindowObject* w : own_windows()) {
+        // An output that went takes its scale with it; one whose scale
+        // changed may change the window's.
+        auto gone = [](wl_output* proxy) {
+            const auto& outputs = connection().outputs;
+            return std::none_of(outputs.begin(), outputs.end(),
+                                [proxy](const auto& output) { return output->proxy.get() == proxy; });
+        };
+        w->entered.erase(std::remove_if(w->entered.begin(), w->entered.end(), gone), w->entered.end());
+        w->scale_check = true;
         w->deliver(WM_DISPLAYCHANGE);
+    }
+}
+
+int WindowObject::wanted_scale120() const
+{
+    if (fractional && viewport && preferred120 > 0)
+        return preferred120;
+    if (entered.empty())
+        return scale120;
+    int scale = 1;
+    for (wl_output* output : entered)
+        scale = std::max(scale, output_scale(output));
+    return scale * kScaleUnit;
+}
+
+// Tells the form of a new scale; it draws the face anew at it and sets the
+// window's bounds, which size the picture. The window keeps its place and
+// its size in logical pixels.
+void WindowObject::follow_scale()
+{
+    scale_check = false;
+    const int wanted = wanted_scale120();
+    if (wanted == scale120)
+        return;
+    scale120 = wanted;
+    RECT suggested = position_on_output();
+    TMessage m;
+    m.Msg = WM_DPICHANGED;
+    m.LParam = reinterpret_cast<intptr_t>(&suggested);
+    sink->window_message(m);
+}
+
+// Goes with the first frame drawn at the scale: the buffer's scale, or the
+// viewport's size, and the picture's size agree in every commit.
+void WindowObject::send_scale()
+{
+    if (!scale_unsent)
+        return;
+    scale_unsent = false;
+    wl_surface* s = surface.surface();
+    // A whole scale that the picture is exactly that many times the
+    // window is the buffer's scale; any other picture, a fractional scale
+    // or one capped below the window's size, is shown at the window's size
+    // through the viewport.
+    const int whole = std::max(scale120 / kScaleUnit, 1);
+    const bool exact = scale120 % kScaleUnit == 0 && surface.width() == width() * whole &&
+                       surface.height() == height() * whole;
+    if (viewport && !exact) {
+        wl_surface_set_buffer_scale(s, 1);
+        wp_viewport_set_destination(viewport.get(), width(), height());
+        return;
+    }
+    if (viewport)
+        wp_viewport_set_destination(viewport.get(), -1, -1);
+    // Without a viewport the buffer's scale must divide the picture.
+    const bool divides = surface.width() % whole == 0 && surface.height() % whole == 0;
+    wl_surface_set_buffer_scale(s, divides ? whole : 1);
 }
 
 RECT WindowObject::position_on_output() const
 {
     const RECT monitor = PrimaryMonitorRect();
-    const int w = surface.width(), h = surface.height();
+    const int w = width(), h = height();
     int left = monitor.left + (monitor.right - monitor.left) / 2 - w / 2;
     int top = monitor.top + (monitor.bottom - monitor.top) / 2 - h / 2;
     if (anchor & kAnchorLeft)
@@ -239,7 +393,7 @@ void WindowObject::place_layer()
     anchor = 0;
     if (placed) {
         const RECT monitor = PrimaryMonitorRect();
-        const int w = surface.width(), h = surface.height();
+        const int w = width(), h = height();
         const int centre_x = monitor.left + (monitor.right - monitor.left) / 2 - w / 2;
         const int centre_y = monitor.top + (monitor.bottom - monitor.top) / 2 - h / 2;
         const int from_left = x - monitor.left, from_right = monitor.right - (x + w);
@@ -271,8 +425,8 @@ void WindowObject::map()
         layer.reset(zwlr_layer_shell_v1_get_layer_surface(c.layer_shell.get(), s, nullptr, layer_of(stacking),
                                                           kAppId));
         zwlr_layer_surface_v1_add_listener(layer.get(), &kLayerListener, this);
-        zwlr_layer_surface_v1_set_size(layer.get(), static_cast<uint32_t>(surface.width()),
-                                       static_cast<uint32_t>(surface.height()));
+        zwlr_layer_surface_v1_set_size(layer.get(), static_cast<uint32_t>(width()),
+                                       static_cast<uint32_t>(height()));
         // Placed against the output's edges, not against the room the
         // panels leave.
         zwlr_layer_surface_v1_set_exclusive_zone(layer.get(), -1);
@@ -290,8 +444,8 @@ void WindowObject::map()
         xdg_toplevel_add_listener(toplevel.get(), &kToplevelListener, this);
         xdg_toplevel_set_title(toplevel.get(), params.caption.c_str());
         xdg_toplevel_set_app_id(toplevel.get(), kAppId);
-        xdg_toplevel_set_min_size(toplevel.get(), surface.width(), surface.height());
-        xdg_toplevel_set_max_size(toplevel.get(), surface.width(), surface.height());
+        xdg_toplevel_set_min_size(toplevel.get(), width(), height());
+        xdg_toplevel_set_max_size(toplevel.get(), width(), height());
         if (c.decorations && params.frame == WindowFrame::none) {
             // The face draws no frame, and asks the compositor to draw none.
             decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(c.decorations.get(), toplevel.get()));
@@ -329,6 +483,7 @@ void WindowObject::unmap()
     wl_surface_attach(surface.surface(), nullptr, 0, 0);
     wl_surface_commit(surface.surface());
     surface.reset_frames();
+    scale_unsent = true;
 }
 
 // Sends the outline as the input region (clicks on a cut-out pixel reach
@@ -367,10 +522,12 @@ void WindowObject::send_outline()
         else
             wl_region_subtract(shape.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
+    const bool scaled = surface.width() != width() || surface.height() != height();
     wl_surface_set_input_region(s, shape.get());
-    wl_surface_set_opaque_region(s, shape.get());
+    wl_surface_set_opaque_region(s, scaled ? nullptr : shape.get());
     sent_bands = wanted;
     sent_outline = true;
+    sent_scaled = scaled;
 }
 
 // Commits what changed without a new frame: the outline alone, or a move.
@@ -448,6 +605,8 @@ void WindowObject::key_pressed(xkb_keysym_t symbol, bool alt, bool control)
 
 void WindowObject::paint_if_needed()
 {
+    if (scale_check && !in_paint)
+        follow_scale();
     if (!visible || role == Role::none)
         return;
     if (dirty && !in_paint) {
@@ -459,6 +618,7 @@ void WindowObject::paint_if_needed()
     }
     if (surface.has_pending_frame())
         surface.present([this] {
+            send_scale();
             send_outline();
             state_changed = false;
         });
@@ -470,8 +630,22 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
     auto w = std::make_unique<WindowObject>();
     w->params = params;
     w->sink = &sink;
-    if (!w->surface.create(params.client_width, params.client_height))
+    // The form sizes its first picture for the scale GetDisplayScale gave
+    // it before the window existed, which is this one.
+    w->scale120 = first_scale120();
+    if (!w->surface.create(picture_size(params.client_width, w->scale120),
+                           picture_size(params.client_height, w->scale120)))
         return nullptr;
+    Connection& c = connection();
+    wl_surface_add_listener(w->surface.surface(), &kSurfaceListener, w.get());
+    if (c.viewporter)
+        w->viewport.reset(wp_viewporter_get_viewport(c.viewporter.get(), w->surface.surface()));
+    if (c.fractional_scale && w->viewport) {
+        w->fractional.reset(
+            wp_fractional_scale_manager_v1_get_fractional_scale(c.fractional_scale.get(), w->surface.surface()));
+        if (w->fractional)
+            wp_fractional_scale_v1_add_listener(w->fractional.get(), &kFractionalScaleListener, w.get());
+    }
     add_surface_target(w->surface.surface(), *w);
     own_windows().push_back(w.get());
     return w.release();
@@ -490,6 +664,8 @@ void DestroyFormWindow(HWND window)
     w->xdg.reset();
     w->layer.reset();
     w->shape.reset();
+    w->fractional.reset();
+    w->viewport.reset();
     if (wl_display* display = connection().display.get())
         wl_display_flush(display);
 }
@@ -527,18 +703,25 @@ void MoveWindow(HWND window, int x, int y)
     }
 }
 
-DisplayScale GetDisplayScale(HWND)
+DisplayScale GetDisplayScale(HWND window)
 {
-    return DisplayScale{};
+    // Surfaces are placed and sized in logical pixels; only the picture
+    // is finer.
+    const int scale120 = window ? window->scale120 : first_scale120();
+    return DisplayScale{scale120 / static_cast<double>(kScaleUnit), 1.0};
 }
 
 void SetWindowBounds(HWND window, const RECT& client)
 {
     const int width = std::max(client.right - client.left, 1), height = std::max(client.bottom - client.top, 1);
-    if (width != window->surface.width() || height != window->surface.height()) {
+    const int picture_width = picture_size(width, window->scale120);
+    const int picture_height = picture_size(height, window->scale120);
+    if (width != window->width() || height != window->height() || picture_width != window->surface.width() ||
+        picture_height != window->surface.height()) {
         window->params.client_width = width;
         window->params.client_height = height;
-        window->surface.resize(width, height);
+        window->surface.resize(picture_width, picture_height);
+        window->scale_unsent = true;
         if (window->layer) {
             zwlr_layer_surface_v1_set_size(window->layer.get(), static_cast<uint32_t>(width),
                                            static_cast<uint32_t>(height));
@@ -608,6 +791,13 @@ void UpdateWindow(HWND window)
 
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 {
+    // A picture capped below the window's size times the scale is shown
+    // over the whole window all the same.
+    if (x == 0 && y == 0 && (bitmap->width != window->surface.width() || bitmap->height != window->surface.height()) &&
+        bitmap->width > 0 && bitmap->height > 0) {
+        window->surface.resize(bitmap->width, bitmap->height);
+        window->scale_unsent = true;
+    }
     // With an outline, white is the see-through colour, as everything
     // outside the outline is.
     window->surface.paint(x, y, *bitmap,
@@ -619,14 +809,29 @@ void PaintBackground(HWND window, ColorRef color)
     window->surface.fill(color);
 }
 
+bool WindowObject::read_outline(HRGN region, std::vector<RECT>& into)
+{
+    if (!read_region_rects(region, region_data, incoming))
+        return false;
+    // The outline is cut from the picture; the compositor takes it in the
+    // surface's logical pixels.
+    if (surface.width() != width()) {
+        const int scale120 =
+            static_cast<int>(static_cast<long long>(surface.width()) * kScaleUnit / std::max(width(), 1));
+        logical_outline(incoming, scale120, width(), height(), outline_mask, logical_rows);
+        incoming.swap(logical_rows);
+    }
+    merge_bands(incoming, into);
+    return true;
+}
+
 int SetWindowRgn(HWND window, HRGN region, bool redraw)
 {
     // Nothing of the old outline is touched until the new one is read: a
     // refused outline leaves the window as it was.
     if (region) {
-        if (!read_region_rects(region, window->region_data, window->incoming))
+        if (!window->read_outline(region, window->bands))
             return 0;
-        merge_bands(window->incoming, window->bands);
     } else {
         window->bands.clear();
     }
@@ -648,9 +853,8 @@ OutlineRole WindowOutlineRole(HWND)
 int SetWindowInputRgn(HWND window, HRGN region)
 {
     if (region) {
-        if (!read_region_rects(region, window->region_data, window->incoming))
+        if (!window->read_outline(region, window->input_bands))
             return 0;
-        merge_bands(window->incoming, window->input_bands);
     } else {
         window->input_bands.clear();
     }

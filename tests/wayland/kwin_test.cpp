@@ -53,7 +53,7 @@ protected:
         if (!reason.empty())
             GTEST_SKIP() << reason;
         try {
-            m_kwin = std::make_unique<KwinServer>();
+            m_kwin = std::make_unique<KwinServer>(scale());
         } catch (const std::exception& error) {
             GTEST_SKIP() << "KWin cannot start here: " << error.what();
         }
@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(test::eventually(
             [&] {
                 const test::Screenshot shot = m_kwin->screenshot();
-                return shot.pixel(0, 0) == kGround && shot.pixel(1279, 799) == kGround;
+                return shot.pixel(0, 0) == kGround && shot.pixel(shot.width() - 1, shot.height() - 1) == kGround;
             },
             10.0))
             << "the ground does not show; picture: " << m_kwin->screenshot().save_png("kwin-ground");
@@ -112,6 +112,9 @@ protected:
         }
         return line;
     }
+
+    // The output's scale.
+    virtual double scale() const { return 1.0; }
 
     std::unique_ptr<KwinServer> m_kwin;
     std::unique_ptr<test::ClientProcess> m_logger, m_input;
@@ -227,6 +230,43 @@ TEST_F(KwinTest, TheRulePicksALayerSurface)
     kill(clock.pid(), SIGTERM);
     EXPECT_EQ(clock.wait(5), 0);
     XCloseDisplay(display);
+}
+
+// KWin at 150 %: it offers the fractional scale and the viewport, so the
+// face is drawn 900 pixels wide and shown over its 600 logical pixels,
+// one picture pixel to one screen pixel.
+class KwinFractionalTest : public KwinTest {
+protected:
+    double scale() const override { return 1.5; }
+};
+
+TEST_F(KwinFractionalTest, TheFaceIsDrawnAtTheFractionalScaleAndShownPixelForPixel)
+{
+    // The protocol's log shows the buffers the clock makes and the size
+    // the viewport shows them at.
+    Clock clock(*m_kwin, {}, {"WAYLAND_DEBUG=client"});
+    const Box box = wait_for_face(*m_kwin);
+    ASSERT_GT(box.right, box.left) << "no face within ten seconds";
+    const test::Screenshot shot = m_kwin->screenshot();
+    ASSERT_EQ(shot.width(), 1920) << "the screenshot counts the output's pixels";
+    constexpr int kDevice = 900;
+    const int left = (shot.width() - kDevice) / 2, top = (shot.height() - kDevice) / 2;
+    EXPECT_TRUE(box.left >= left && box.left <= left + 6 && box.top >= top && box.top <= top + 6 &&
+                box.right <= left + kDevice && box.right >= left + kDevice - 6 && box.bottom <= top + kDevice &&
+                box.bottom >= top + kDevice - 6)
+        << "strokes from " << box.left << "," << box.top << " to " << box.right << "," << box.bottom
+        << "; picture: " << shot.save_png("kwin-fractional");
+    // A picture the compositor enlarged would be blended at every edge.
+    int foreign = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            foreign += shot.pixel(x, y) != kGround && !is_face_colour(shot.pixel(x, y));
+    EXPECT_EQ(foreign, 0) << "pixels neither ground nor face colour; picture: " << shot.save_png("kwin-fractional");
+    kill(clock.pid(), SIGTERM);
+    EXPECT_EQ(clock.wait(5), 0);
+    const std::string log = clock.errors();
+    EXPECT_NE(log.find(", 900, 900, 3600, "), std::string::npos) << "a buffer of round(600 x 1.5) pixels";
+    EXPECT_NE(log.find("set_destination(600, 600)"), std::string::npos) << "shown over 600 logical pixels";
 }
 
 }  // namespace

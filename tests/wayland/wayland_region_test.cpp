@@ -1,15 +1,19 @@
-// The outline's way into the compositor's regions: bands, and the steps
-// that change the region the compositor has into the new outline.
+// The outline's way into the compositor's regions: bands, the steps that
+// change the region the compositor has into the new outline, and the
+// outline of a picture finer than its surface in the surface's pixels.
 #include "platform/wayland/wayland_region.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
 
 using platform::RECT;
+using platform::wayland::logical_outline;
 using platform::wayland::merge_bands;
 using platform::wayland::region_update;
 using platform::wayland::RegionStep;
@@ -137,3 +141,44 @@ TEST(WaylandRegionTest, StepsTurnTheOldOutlineIntoTheNewOne)
 }
 
 }  // namespace
+
+// A picture at 1.25, 1.5, 1.75 or 2 times the surface's resolution gives
+// clicks the surface's pixels: every one that any opaque picture pixel
+// touches, and no other, as one-row runs in y-x order.
+TEST(WaylandRegionTest, AFinerPicturesOutlineTakesEveryLogicalPixelItTouches)
+{
+    Pixels picture = hand(53, 45, 5);
+    const Pixels more = hand(200, 48, 3);
+    picture.insert(more.begin(), more.end());
+    picture.insert({0, 0});    // a lone pixel in a corner
+    picture.insert({99, 99});  // and one in the other
+    const std::vector<RECT> device = bands_of(picture);
+    for (int scale120 : {120, 150, 180, 210, 240}) {
+        SCOPED_TRACE(scale120);
+        // The surface of a 100-pixel picture at the scale.
+        const int size = (100 * 120 + scale120 / 2) / scale120;
+        Pixels expected;
+        for (const auto& [y, x] : picture) {
+            // Picture pixel x covers [x / s, (x + 1) / s) of the surface.
+            const int x0 = x * 120 / scale120, x1 = ((x + 1) * 120 + scale120 - 1) / scale120;
+            const int y0 = y * 120 / scale120, y1 = ((y + 1) * 120 + scale120 - 1) / scale120;
+            for (int ly = y0; ly < std::min(y1, size); ++ly)
+                for (int lx = x0; lx < std::min(x1, size); ++lx)
+                    expected.insert({ly, lx});
+        }
+        std::vector<uint8_t> mask;
+        std::vector<RECT> rows;
+        logical_outline(device, scale120, size, size, mask, rows);
+        EXPECT_EQ(pixels_of(rows), expected);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].bottom - rows[i].top, 1) << "one row high";
+            if (i > 0) {
+                EXPECT_TRUE(rows[i - 1].top < rows[i].top || rows[i - 1].right < rows[i].left)
+                    << "y-x ordered, runs apart";
+            }
+        }
+        if (scale120 == 120) {
+            EXPECT_EQ(pixels_of(rows), picture) << "at scale 1 the outline is the picture's";
+        }
+    }
+}

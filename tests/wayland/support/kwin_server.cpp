@@ -91,7 +91,7 @@ std::string KwinServer::skip_reason()
     return {};
 }
 
-KwinServer::KwinServer()
+KwinServer::KwinServer(double scale)
 {
     std::string reason = skip_reason();
     if (!reason.empty())
@@ -149,7 +149,7 @@ KwinServer::KwinServer()
         "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus.tmp\" && mv \"$0/bus.tmp\" \"$0/bus\" && "
         "exec setpriv --pdeathsig TERM -- \"$@\"",
         runtime, kwin, "--virtual", "--width", std::to_string(output_width), "--height", std::to_string(output_height),
-        "--xwayland", "--socket", kSocketName};
+        "--scale", std::to_string(scale), "--xwayland", "--socket", kSocketName};
     m_pid = spawn_as(m_user, command, environment, m_dir, log_fd);
     close(log_fd);
     if (m_pid < 0) {
@@ -258,7 +258,7 @@ Screenshot KwinServer::capture() const
         as_compositor_user({"sh", "-c",
                             "exec timeout 20 gdbus call --session --dest org.kde.KWin --object-path "
                             "/org/kde/KWin/ScreenShot2 --method org.kde.KWin.ScreenShot2.CaptureArea 'int32 0' "
-                            "'int32 0' \"uint32 $2\" \"uint32 $3\" '@a{sv} {}' 'handle 3' 3>\"$0\" >\"$1\" 2>&1",
+                            "'int32 0' \"uint32 $2\" \"uint32 $3\" '@a{sv} {\"native-resolution\": <true>}' 'handle 3' 3>\"$0\" >\"$1\" 2>&1",
                             picture, answer, std::to_string(output_width), std::to_string(output_height)}),
         {"DBUS_SESSION_BUS_ADDRESS=" + m_bus});
     const int status = wait_for_exit(pid, 25);

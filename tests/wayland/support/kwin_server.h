@@ -26,7 +26,10 @@ public:
     // Starts KWin and waits until it accepts clients, takes screenshots and
     // its Xwayland lets this process in; throws std::runtime_error with the
     // reason and the end of its log when it does not within twenty seconds.
-    KwinServer();
+    // The virtual output is output_width x output_height logical pixels at
+    // any scale; at a scale other than 1 it has that many times the pixels,
+    // and screenshots are as many times bigger.
+    explicit KwinServer(double scale = 1.0);
     ~KwinServer();
     KwinServer(const KwinServer&) = delete;
     KwinServer& operator=(const KwinServer&) = delete;
@@ -43,7 +46,7 @@ public:
     std::vector<std::string> as_compositor_user(const std::vector<std::string>& argv) const;
     // Everything KWin has logged so far, for a failure message.
     std::string log() const;
-    // The whole output, through org.kde.KWin.ScreenShot2; throws
+    // The whole output in its own pixels, through org.kde.KWin.ScreenShot2; throws
     // std::runtime_error when KWin gives none.
     Screenshot screenshot() const;
 

@@ -46,7 +46,7 @@ std::string SwayServer::skip_reason()
     return {};
 }
 
-SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour)
+SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour, int scale) : m_scale(scale)
 {
     TestUser user{};
     std::string reason;
@@ -74,7 +74,8 @@ SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour)
         char colour[8];
         std::snprintf(colour, sizeof colour, "%06x", ground_colour & 0xFFFFFFu);
         out << "output * bg #" << colour << " solid_color\n"
-            << "output HEADLESS-1 mode " << output_width << "x" << output_height << "\n"
+            << "output HEADLESS-1 mode " << output_width * scale << "x" << output_height * scale << " scale "
+            << scale << "\n"
             << "xwayland " << (xwayland == Xwayland::force ? "force" : "disable") << "\n";
     }
     chmod(config.c_str(), 0644);
@@ -135,8 +136,8 @@ SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour)
         try {
             const Screenshot shot = take_screenshot(*this);
             return shot.pixel(0, 0) == ground_colour &&
-                   shot.pixel(output_width / 2, output_height / 2) == ground_colour &&
-                   shot.pixel(output_width - 1, output_height - 1) == ground_colour;
+                   shot.pixel(shot.width() / 2, shot.height() / 2) == ground_colour &&
+                   shot.pixel(shot.width() - 1, shot.height() - 1) == ground_colour;
         } catch (const std::exception&) {
             return false;
         }

@@ -36,8 +36,11 @@ public:
     // std::runtime_error with the reason and the end of sway's log when it
     // does not within ten seconds.
     explicit SwayServer(Xwayland xwayland = Xwayland::disable) : SwayServer(xwayland, ground) {}
-    // The same on a ground of the given colour, 0xRRGGBB.
-    SwayServer(Xwayland xwayland, unsigned ground_colour);
+    // The same on a ground of the given colour, 0xRRGGBB, and with the
+    // output at a whole scale: its mode is then output_width x
+    // output_height times the scale, so that the logical output is the
+    // same, and screenshots are that many times bigger.
+    SwayServer(Xwayland xwayland, unsigned ground_colour, int scale = 1);
     ~SwayServer();
     SwayServer(const SwayServer&) = delete;
     SwayServer& operator=(const SwayServer&) = delete;
@@ -52,6 +55,7 @@ public:
     // Xwayland's display (":N") when forced, else empty.
     const std::string& x_display() const { return m_x_display; }
     pid_t pid() const { return m_pid; }
+    int scale() const { return m_scale; }
     // The environment entries a client of this compositor needs, in the form
     // test::spawn takes: WAYLAND_DISPLAY, and DISPLAY (Xwayland's, or
     // removed).
@@ -74,6 +78,7 @@ private:
     std::string m_socket;
     std::string m_x_display;
     pid_t m_pid = -1;
+    int m_scale = 1;
     double m_start_seconds = 0;
 };
 
