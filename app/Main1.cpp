@@ -5,8 +5,10 @@
 #include "platform/handles.h"
 #include "shape/Reg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace platform;
 
@@ -155,6 +157,9 @@ void TForm1::SizeForScale(DisplayScale scale)
     ClientWidth = ClientHeight = sizes.window;
     FBackBuffer->SetWidth(sizes.device);
     FBackBuffer->SetHeight(sizes.device);
+    // The dial is drawn anew at the new size.
+    FDial.reset();
+    FDialDrawn = false;
 }
 
 void TForm1::FormDestroy(TObject&)
@@ -178,9 +183,28 @@ void TForm1::UpdateClock()
     DrawFace();
     // A report opened from now on looks like the face.
     LookOfErrorReports(FShown, FLook.rim);
-    {
+    if (WindowOutlineRole(Handle()) == OutlineRole::input) {
+        // The see-through white shows the face alone; the outline only
+        // takes clicks. The second hand, which moves on every tick, takes
+        // none, so the outline changes only with the dial, a few times a
+        // minute.
+        if (!FDialSent) {
+            TRegion region;
+            region.makeRgnFromBitmap(*FDial, kTransparentColor);
+            UniqueRgn outline = region.CopyHandle();
+            if (SetWindowInputRgn(Handle(), outline.get())) {
+                outline.release();
+                FDialSent = true;
+            }
+        }
+    } else {
+        // The outline is what shows: the whole face, on every tick. Only
+        // the rows that changed are scanned again.
+        FDialSent = false;
         TRegion region;
-        region.makeRgnFromBitmap(*FBackBuffer, kTransparentColor);
+        FRuns.Scan(*FBackBuffer, kTransparentColor, FChangedTop, FChangedBottom);
+        FChangedTop = FChangedBottom = 0;
+        region.makeRgnFromRuns(FRuns);
         UniqueRgn outline = region.CopyHandle();
         // The window owns the outline once it accepts it; a refused outline
         // stays ours and is deleted here.
@@ -188,6 +212,39 @@ void TForm1::UpdateClock()
             outline.release();
     }
     Invalidate();
+}
+
+void TForm1::RowsChanged(int top, int bottom)
+{
+    if (FChangedTop == FChangedBottom) {
+        FChangedTop = top;
+        FChangedBottom = bottom;
+    } else {
+        FChangedTop = std::min(FChangedTop, top);
+        FChangedBottom = std::max(FChangedBottom, bottom);
+    }
+}
+
+TPoint TForm1::Dial(int radius, int angle) const
+{
+    // Every length is the 600-pixel design's, scaled here; the angles are
+    // the same at every size.
+    return PointOnDial(TPoint{FScale(300), FScale(300)}, FScale(radius), angle);
+}
+
+void TForm1::Stroke(TColor colour, int width, TPoint from, TPoint to)
+{
+    TCanvas& canvas = FBackBuffer->Canvas();
+    if (FLook.rim == FaceRim::outline) {
+        canvas.Pen.Color = FOutliner.RimFor(colour);
+        canvas.Pen.Width = width + 2 * FScale.at_least_one(1);
+        canvas.MoveTo(from.x, from.y);
+        canvas.LineTo(to.x, to.y);
+    }
+    canvas.Pen.Color = colour;
+    canvas.Pen.Width = width;
+    canvas.MoveTo(from.x, from.y);
+    canvas.LineTo(to.x, to.y);
 }
 
 void TForm1::DrawFace()
@@ -200,48 +257,82 @@ void TForm1::DrawFace()
     FShown = ThemeToShow(FLook.theme, FLook.theme == FaceTheme::automatic ? DesktopColorScheme()
                                                                           : ColorScheme::no_preference);
     const FacePalette& colours = PaletteOf(FShown);
-    TCanvas& canvas = FBackBuffer->Canvas();
-    // Every length below is the 600-pixel design's, scaled here and only
-    // here; the angles are the same at every size.
+    FormatDateTimeTo(FDateText, "yyyy/mm/dd dddd", now);
+    int h, m, sec, ms;
+    DecodeTime(now, h, m, sec, ms);
+    const HandAngles angles = AnglesOfHands(h, m, sec, ms);
     const FaceScale& s = FScale;
-    const TPoint centre{s(300), s(300)};
-    auto dial = [&](int radius, int angle) { return PointOnDial(centre, s(radius), angle); };
+
+    if (!FDialDrawn || angles.hour != FDialHour || angles.minute != FDialMinute || FShown != FDialTheme ||
+        FDateText != FDialDate) {
+        DrawDial(colours, angles);
+        if (!FDial) {
+            FDial = std::make_unique<TBitmap>();
+            FDial->SetPixelFormat(pf24bit);
+            FDial->SetWidth(s.size());
+            FDial->SetHeight(s.size());
+        }
+        const size_t row_bytes = 3 * static_cast<size_t>(s.size());
+        for (int y = 0; y < s.size(); ++y)
+            std::memcpy(FDial->ScanLine(y), FBackBuffer->ScanLine(y), row_bytes);
+        FDialDrawn = true;
+        FDialHour = angles.hour;
+        FDialMinute = angles.minute;
+        FDialTheme = FShown;
+        FDialDate = FDateText;
+        FDialSent = false;
+        RowsChanged(0, s.size());
+    } else {
+        // The dial is as it was: only the second hand's old place is
+        // restored from it.
+        const TRect& box = FSecondHandBox;
+        const size_t bytes = 3 * static_cast<size_t>(box.Right - box.Left);
+        for (int y = box.Top; y < box.Bottom; ++y)
+            std::memcpy(FBackBuffer->ScanLine(y) + 3 * box.Left, FDial->ScanLine(y) + 3 * box.Left, bytes);
+        RowsChanged(box.Top, box.Bottom);
+    }
+
+    // The second hand, over everything else; its rim goes just before it,
+    // over whatever lies under it, so it stands out from the other hands.
+    const TPoint centre = Dial(0, 0);
+    const TPoint tip = Dial(285, angles.second);
+    const int width = s.at_least_one(3);
+    Stroke(colours.second_hand, width, centre, tip);
+    // Every pixel the stroke or its rim may have touched lies within the
+    // pen's width, rim and one pixel more of the segment.
+    const int reach = width + 2 * s.at_least_one(1) + 1;
+    FSecondHandBox = TRect{std::max(0, std::min(centre.x, tip.x) - reach), std::max(0, std::min(centre.y, tip.y) - reach),
+                           std::min(s.size(), std::max(centre.x, tip.x) + reach + 1),
+                           std::min(s.size(), std::max(centre.y, tip.y) + reach + 1)};
+    RowsChanged(FSecondHandBox.Top, FSecondHandBox.Bottom);
+}
+
+void TForm1::DrawDial(const FacePalette& colours, const HandAngles& angles)
+{
+    TCanvas& canvas = FBackBuffer->Canvas();
+    const FaceScale& s = FScale;
+    auto dial = [&](int radius, int angle) { return Dial(radius, angle); };
 
     canvas.Brush.Color = clWhite;
     canvas.FillRect(TRect{0, 0, s.size(), s.size()});
 
-    // With --outline every stroke is first drawn wider by the rim on each
-    // side, in its rim colour, and then itself over that.
     const bool outlined = FLook.rim == FaceRim::outline;
     const int rim = s.at_least_one(1);
-    auto line = [&](TColor colour, int width, TPoint from, TPoint to) {
-        if (outlined) {
-            canvas.Pen.Color = FOutliner.RimFor(colour);
-            canvas.Pen.Width = width + 2 * rim;
-            canvas.MoveTo(from.x, from.y);
-            canvas.LineTo(to.x, to.y);
-        }
-        canvas.Pen.Color = colour;
-        canvas.Pen.Width = width;
-        canvas.MoveTo(from.x, from.y);
-        canvas.LineTo(to.x, to.y);
-    };
 
     // Minute ticks; twelve o'clock has its own double mark.
     for (int i = 1; i <= 59; ++i)
-        line(colours.minute_ticks, s.at_least_one(3), dial(283, 6 * i), dial(293, 6 * i));
+        Stroke(colours.minute_ticks, s.at_least_one(3), dial(283, 6 * i), dial(293, 6 * i));
 
     // Hour marks, heavier at three, six and nine.
     for (int i = 1; i <= 11; ++i)
-        line(colours.hour_marks, s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7), dial(230, 30 * i),
-             dial(293, 30 * i));
+        Stroke(colours.hour_marks, s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7), dial(230, 30 * i),
+               dial(293, 30 * i));
 
     // The date line; its white background stays see-through. Its glyphs
     // get their rim from the pixels of the line's cell.
     canvas.Font.Size = s.at_least_one(20);
     canvas.Font.Color = colours.date;
     canvas.Font.Style = fsBold;
-    FormatDateTimeTo(FDateText, "yyyy/mm/dd dddd", now);
     const TPoint date_at{s(160), s(400)};
     canvas.TextOut(date_at.x, date_at.y, FDateText);
     if (outlined) {
@@ -268,27 +359,12 @@ void TForm1::DrawFace()
         canvas.LineTo(mark[1].x, mark[1].y);
     }
 
-    int h, m, sec, ms;
-    DecodeTime(now, h, m, sec, ms);
-    const HandAngles angles = AnglesOfHands(h, m, sec, ms);
-
-    const struct {
-        TColor color;
-        int width;
-        int radius;
-        int angle;
-    } hands[] = {
-        {colours.hands, 12, 180, angles.hour},
-        {colours.hands, 6, 265, angles.minute},
-        {colours.second_hand, 3, 285, angles.second},
-    };
-    // Each hand's rim goes just before the hand, over whatever lies under
-    // it (another hand, a mark, the date), so that a hand crossing another
-    // stands out from it too.
-    for (const auto& hand : hands) {
-        const TPoint tip = dial(hand.radius, hand.angle);
-        line(hand.color, s.at_least_one(hand.width), centre, tip);
-    }
+    // The hour and minute hands. Each hand's rim goes just before the hand,
+    // over whatever lies under it (another hand, a mark, the date), so
+    // that a hand crossing another stands out from it too.
+    const TPoint centre = dial(0, 0);
+    Stroke(colours.hands, s.at_least_one(12), centre, dial(180, angles.hour));
+    Stroke(colours.hands, s.at_least_one(6), centre, dial(265, angles.minute));
 }
 
 void TForm1::CMShowingChanged(TMessage& message)

@@ -5,6 +5,7 @@
 #include "app/face_theme.h"
 #include "classlib/forms.h"
 #include "classlib/graphics.h"
+#include "shape/Reg.h"
 
 #include <memory>
 #include <string>
@@ -56,8 +57,14 @@ public:
     void Timer1Timer(platform::TObject& Sender);
 
     // Draws the face, reshapes the window from it and marks it for painting.
+    // Where the window's outline only takes clicks (a compositing desktop),
+    // the outline is the dial alone: everything but the second hand, which
+    // moves on every tick; it is handed over only when the dial changed.
     void UpdateClock();
     // Draws the whole face for the current local time into the back buffer.
+    // When only the second hand moved since the last call, the dial is
+    // restored from its saved copy where the second hand was, and the
+    // second hand drawn at its new place.
     void DrawFace();
 
     // The back buffer; exists from FormCreate to FormDestroy.
@@ -82,6 +89,16 @@ private:
     // The window's top-left corner in the desktop's logical pixels.
     platform::TPoint LogicalPlace();
 
+    platform::TPoint Dial(int radius, int angle) const;
+    // A stroke of the face; with --outline it is first drawn wider by the
+    // rim on each side, in its rim colour.
+    void Stroke(platform::TColor colour, int width, platform::TPoint from, platform::TPoint to);
+    // Everything but the second hand.
+    void DrawDial(const FacePalette& colours, const HandAngles& angles);
+    // Rows from top to bottom (exclusive) of the back buffer changed since
+    // the outline was last made from it.
+    void RowsChanged(int top, int bottom);
+
     // The face's side in logical pixels, as the user gave it.
     const int FSize;
     platform::DisplayScale FDisplayScale;
@@ -96,6 +113,22 @@ private:
     std::unique_ptr<platform::TBitmap> FBackBuffer;
     // The date line, kept so that drawing it allocates nothing once it fits.
     std::string FDateText;
+
+    // The dial as last drawn and what it shows: the angles of the hour and
+    // minute hands, the theme and the date line.
+    std::unique_ptr<platform::TBitmap> FDial;
+    bool FDialDrawn = false;
+    int FDialHour = 0, FDialMinute = 0;
+    FaceTheme FDialTheme = FaceTheme::classic;
+    std::string FDialDate;
+    // The window has the dial as its outline for clicks.
+    bool FDialSent = false;
+    // The box the second hand, rim included, covers in the back buffer.
+    platform::TRect FSecondHandBox{};
+    // The runs of the back buffer's rows as the outline was last made from
+    // them, and the rows changed since (none when top equals bottom).
+    TRowRuns FRuns;
+    int FChangedTop = 0, FChangedBottom = 0;
 };
 
 extern TForm1* Form1;

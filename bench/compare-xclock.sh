@@ -10,9 +10,9 @@
 #   build-bench/dialclock (made by scripts/bench.sh) by default.
 #
 # Targets: on bare X servers the clock, client plus server, within 5 times
-# xclock's CPU in the same run; the clock's resident size under 16 MB. The
-# composited case is reported without a target. Without picom it is left
-# out, with a note.
+# xclock's CPU in the same run; under picom the clock, client, server and
+# picom, within 3 times xclock's three; the clock's resident size under
+# 16 MB. Without picom the composited case is left out, with a note.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,6 +26,7 @@ readonly clock="${DIALCLOCK:-$root/build-bench/dialclock}"
 # seconds after both clients have started.
 readonly settle_seconds=3
 readonly cpu_ratio_target=5
+readonly composited_ratio_target=3
 readonly rss_target_kb=$((16 * 1024))
 
 if ! [[ "$duration" =~ ^[1-9][0-9]*$ ]]; then
@@ -216,21 +217,18 @@ measure() {
     ((with_manager)) && printf '  %-28s %8s\n' "clock's picom" "$clock_manager"
     printf '  %-28s %8s\n' "xclock client" "$xclock_client" "xclock's X server" "$xclock_server"
     ((with_manager)) && printf '  %-28s %8s\n' "xclock's picom" "$xclock_manager"
-    local what="client + server"
-    ((with_manager)) && what="all three"
+    local what="client + server" target="$cpu_ratio_target"
+    ((with_manager)) && what="all three" target="$composited_ratio_target"
     awk -v cc="$clock_client" -v cs="$clock_server" -v cm="$clock_manager" \
         -v xc="$xclock_client" -v xs="$xclock_server" -v xm="$xclock_manager" \
-        -v d="$duration" -v target="$cpu_ratio_target" -v what="$what" -v composited="$with_manager" 'BEGIN {
+        -v d="$duration" -v target="$target" -v what="$what" -v composited="$with_manager" 'BEGIN {
         clock = cc + cs + cm; xclock = xc + xs + xm
         printf "  %-28s %8.2f  (%.2f%% of one CPU)\n", "clock, " what, clock, 100 * clock / d
         printf "  %-28s %8.2f  (%.2f%% of one CPU)\n", "xclock, " what, xclock, 100 * xclock / d
         if (xclock > 0) {
             ratio = clock / xclock
-            if (composited)
-                printf "  ratio clock / xclock        %8.2f  (composited: reported, no target)\n", ratio
-            else
-                printf "  ratio clock / xclock        %8.2f  (target within %dx: %s)\n", ratio, target,
-                       ratio <= target ? "met" : "MISSED"
+            printf "  ratio clock / xclock        %8.2f  (target within %dx: %s)\n", ratio, target,
+                   ratio <= target ? "met" : "MISSED"
         } else {
             print "  ratio clock / xclock        undefined: xclock used no measurable CPU; run longer"
         }

@@ -268,6 +268,25 @@ void PaintBackground(HWND window, ColorRef color);
 // A null region gives the window back its plain rectangle.
 int SetWindowRgn(HWND window, HRGN region, bool redraw);
 
+// What a window's outline does. Where the window system cuts the window to
+// it (`shape`: Windows, and X without a compositing manager) the outline is
+// what shows, and it has to follow every change of the picture. Where the
+// picture's see-through colour hides the cut-out parts already (`input`: an
+// X compositing manager, a Wayland compositor), the outline only says where
+// the window takes clicks, and on Wayland what of it is opaque; then
+// SetWindowInputRgn gives it, and it need not follow every change of the
+// picture. A window's role may change while it lives (a compositing
+// manager starts or stops), so it is asked for each time.
+enum class OutlineRole { shape, input };
+OutlineRole WindowOutlineRole(HWND window);
+
+// Where the window's outline role is `input`: gives the window the region
+// that takes clicks (and, on Wayland, is opaque), in place of the outline
+// SetWindowRgn gave. Ownership passes as with SetWindowRgn. A null region
+// lets the outline decide again. A window system whose windows have no
+// outline of their own for clicks refuses it and returns 0.
+int SetWindowInputRgn(HWND window, HRGN region);
+
 // The first top-level window of this program whose caption is `caption`, or
 // null. Only this program's own windows are looked at.
 HWND FindOwnWindow(std::string_view caption);

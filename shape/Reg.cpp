@@ -86,6 +86,50 @@ struct Pattern {
     }
 };
 
+// Calls add(left, right) for each run of the row, left to right.
+// Transparent stretches are skipped 32 pixels, then eight, at a time; a
+// face is mostly white, so most of the picture goes by that way.
+template <typename Add>
+void scan_row(const uint8_t* row, int width, const Pattern& transparent, Add&& add)
+{
+    int x = 0;
+    while (x < width) {
+        while (x + 32 <= width && transparent.thirty_two(row + 3 * x))
+            x += 32;
+        while (x + 8 <= width && transparent.eight(row + 3 * x))
+            x += 8;
+        while (x < width && transparent.pixel(row + 3 * x))
+            ++x;
+        if (x == width)
+            break;
+        const int start = x;
+        while (x < width && !transparent.pixel(row + 3 * x))
+            ++x;
+        add(start, x);
+    }
+}
+
+// The header of a block whose count is filled in once the rectangles are
+// written; returns where the header starts.
+size_t write_header(TMemoryStream& stream, int width, int height, size_t rects_expected)
+{
+    const size_t header_at = stream.Position();
+    stream.Reserve(header_at + kHeaderBytes + kRectBytes * rects_expected);
+    RGNDATAHEADER header{};
+    header.dwSize = kHeaderBytes;
+    header.iType = RDH_RECTANGLES;
+    header.nCount = 0;
+    header.nRgnSize = 0;
+    header.rcBound = RECT{0, 0, width, height};
+    stream.Write(&header, kHeaderBytes);
+    return header_at;
+}
+
+void set_count(TMemoryStream& stream, size_t header_at, uint32_t count)
+{
+    std::memcpy(stream.Memory() + header_at + offsetof(RGNDATAHEADER, nCount), &count, sizeof count);
+}
+
 }  // namespace
 
 UniqueRgn CreateEmptyRegion()
@@ -103,47 +147,56 @@ void RaiseRgnError(const std::string& message)
 
 void WriteRegionData(const TBitmap& bitmap, TColor colour, TMemoryStream& stream)
 {
-    const size_t header_at = stream.Position();
     const int width = bitmap.Width(), height = bitmap.Height();
     // Room for a few runs a row up front, so a typical face is written
     // without the stream growing on the way.
-    stream.Reserve(header_at + kHeaderBytes + kRectBytes * 4 * static_cast<size_t>(height));
-    RGNDATAHEADER header{};
-    header.dwSize = kHeaderBytes;
-    header.iType = RDH_RECTANGLES;
-    header.nCount = 0;
-    header.nRgnSize = 0;
-    header.rcBound = RECT{0, 0, width, height};
-    stream.Write(&header, kHeaderBytes);
-
-    // Transparent stretches are skipped 32 pixels, then eight, at a time; a
-    // face is mostly white, so most of the picture goes by that way.
+    const size_t header_at = write_header(stream, width, height, 4 * static_cast<size_t>(height));
     const Pattern transparent(colour);
     RectWriter out(stream);
     // A picture without columns has no scan lines to read: no rows at all.
     const int rows = width > 0 ? height : 0;
-    for (int y = 0; y < rows; ++y) {
-        const uint8_t* row = bitmap.ScanLine(y);
-        int x = 0;
-        while (x < width) {
-            while (x + 32 <= width && transparent.thirty_two(row + 3 * x))
-                x += 32;
-            while (x + 8 <= width && transparent.eight(row + 3 * x))
-                x += 8;
-            while (x < width && transparent.pixel(row + 3 * x))
-                ++x;
-            if (x == width)
-                break;
-            const int start = x;
-            while (x < width && !transparent.pixel(row + 3 * x))
-                ++x;
-            out.add(start, y, x);
-        }
-    }
+    for (int y = 0; y < rows; ++y)
+        scan_row(bitmap.ScanLine(y), width, transparent, [&](int left, int right) { out.add(left, y, right); });
     out.flush();
+    set_count(stream, header_at, out.count());
+}
 
-    const uint32_t count = out.count();
-    std::memcpy(stream.Memory() + header_at + offsetof(RGNDATAHEADER, nCount), &count, sizeof count);
+void TRowRuns::Scan(const TBitmap& bitmap, TColor colour, int top, int bottom)
+{
+    if (bitmap.GetPixelFormat() != pf24bit)
+        RaiseRgnError("TRegion.makeRgnFromBitmap Failed");
+    const int width = bitmap.Width(), height = bitmap.Height();
+    if (width != m_width || height != m_height || colour != m_colour) {
+        m_width = width;
+        m_height = height;
+        m_colour = colour;
+        m_rows.resize(static_cast<size_t>(height));
+        top = 0;
+        bottom = height;
+    }
+    top = top < 0 ? 0 : top;
+    bottom = bottom > height ? height : bottom;
+    const Pattern transparent(colour);
+    for (int y = top; y < bottom; ++y) {
+        std::vector<Run>& runs = m_rows[static_cast<size_t>(y)];
+        runs.clear();
+        if (width > 0)
+            scan_row(bitmap.ScanLine(y), width, transparent, [&](int left, int right) { runs.push_back(Run{left, right}); });
+    }
+}
+
+void TRowRuns::WriteRegionData(TMemoryStream& stream) const
+{
+    size_t total = 0;
+    for (const std::vector<Run>& runs : m_rows)
+        total += runs.size();
+    const size_t header_at = write_header(stream, m_width < 0 ? 0 : m_width, m_height < 0 ? 0 : m_height, total);
+    RectWriter out(stream);
+    for (size_t y = 0; y < m_rows.size(); ++y)
+        for (const Run& run : m_rows[y])
+            out.add(run.left, static_cast<int>(y), run.right);
+    out.flush();
+    set_count(stream, header_at, out.count());
 }
 
 TRegion::TRegion() : FRgn(CreateEmptyRegion()) {}
@@ -192,6 +245,14 @@ void TRegion::makeRgnFromBitmap(const TBitmap& bitmap, TColor colour)
         RaiseRgnError("TRegion.makeRgnFromBitmap Failed");
     TMemoryStream stream;
     WriteRegionData(bitmap, colour, stream);
+    stream.SetPosition(0);
+    LoadFromStream(stream);
+}
+
+void TRegion::makeRgnFromRuns(const TRowRuns& runs)
+{
+    TMemoryStream stream;
+    runs.WriteRegionData(stream);
     stream.SetPosition(0);
     LoadFromStream(stream);
 }

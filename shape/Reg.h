@@ -12,6 +12,7 @@
 #include "platform/handles.h"
 
 #include <string>
+#include <vector>
 
 // Every failure of the region unit.
 class ERgnError : public platform::Exception {
@@ -33,6 +34,30 @@ platform::UniqueRgn CreateEmptyRegion();
 // be 24-bit.
 void WriteRegionData(const platform::TBitmap& bitmap, platform::TColor colour, platform::TMemoryStream& stream);
 
+// The runs of every row of a 24-bit picture, kept from one scan to the
+// next, so that a picture that changed in a few rows is scanned again only
+// there. Row y holds the runs WriteRegionData finds in row y of the
+// picture as it was when that row was last scanned.
+class TRowRuns {
+public:
+    // Scans rows top to bottom (exclusive) of the picture again, clipped to
+    // it; every row when the picture's size or `colour` differs from the
+    // last scan's. The bitmap must be 24-bit.
+    void Scan(const platform::TBitmap& bitmap, platform::TColor colour, int top, int bottom);
+    // Writes the region data block of the runs at the stream's position,
+    // as WriteRegionData writes the picture's.
+    void WriteRegionData(platform::TMemoryStream& stream) const;
+
+private:
+    struct Run {
+        int left, right;
+    };
+    int m_width = -1, m_height = -1;
+    platform::TColor m_colour = 0;
+    // One list for each row; each keeps its room from one scan to the next.
+    std::vector<std::vector<Run>> m_rows;
+};
+
 // A region owned by the object; never null while the object lives.
 class TRegion {
 public:
@@ -48,6 +73,9 @@ public:
     // Replaces the region by the pixels of the 24-bit bitmap whose colour
     // differs from `colour`. On failure the region stays as it was.
     void makeRgnFromBitmap(const platform::TBitmap& bitmap, platform::TColor colour);
+    // Replaces the region by the runs. On failure the region stays as it
+    // was.
+    void makeRgnFromRuns(const TRowRuns& runs);
 
     platform::HRGN Handle() const { return FRgn.get(); }
 

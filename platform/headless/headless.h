@@ -17,6 +17,9 @@ struct WindowRecord {
     int x = 0, y = 0;           // screen position of the client area
     HRGN region = nullptr;      // the outline last given by SetWindowRgn; the window owns it
     int region_changes = 0;     // successful SetWindowRgn calls
+    OutlineRole outline_role = OutlineRole::shape;  // what WindowOutlineRole answers
+    HRGN input_region = nullptr;  // the input outline last given by SetWindowInputRgn; the window owns it
+    int input_region_changes = 0;  // successful SetWindowInputRgn calls
     int invalidations = 0;
     int erases = 0;             // background fills in WM_ERASEBKGND
     int paints = 0;             // WM_PAINT messages delivered
@@ -52,6 +55,9 @@ void change_display_scale(DisplayScale scale);
 
 // The next SetWindowRgn call fails (and leaves the region with the caller).
 void fail_next_set_window_rgn();
+// What WindowOutlineRole answers for the window from now on, as a
+// compositing manager that started or stopped would make it answer.
+void set_outline_role(HWND window, OutlineRole role);
 
 struct Report {
     std::string title;

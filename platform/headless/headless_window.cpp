@@ -13,6 +13,7 @@
 struct platform::WindowObject {
     headless::WindowRecord record;
     UniqueRgn outline;  // the region record.region names
+    UniqueRgn input_outline;  // the region record.input_region names
     WindowSink* sink = nullptr;
     bool invalid = false;
     bool in_paint = false;
@@ -202,6 +203,19 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
     return 1;
 }
 
+OutlineRole WindowOutlineRole(HWND window)
+{
+    return window->record.outline_role;
+}
+
+int SetWindowInputRgn(HWND window, HRGN region)
+{
+    window->input_outline.reset(region);
+    window->record.input_region = region;
+    ++window->record.input_region_changes;
+    return 1;
+}
+
 HWND FindOwnWindow(std::string_view caption)
 {
     for (const auto& w : state().windows)
@@ -338,6 +352,11 @@ void set_monitors(const std::vector<RECT>& monitors)
 void fail_next_set_window_rgn()
 {
     state().fail_next_set_window_rgn = true;
+}
+
+void set_outline_role(HWND window, OutlineRole role)
+{
+    window->record.outline_role = role;
 }
 
 const std::vector<Report>& reports()

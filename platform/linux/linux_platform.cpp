@@ -222,6 +222,16 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
     return active().set_window_rgn(window, region, redraw);
 }
 
+OutlineRole WindowOutlineRole(HWND window)
+{
+    return active().window_outline_role(window);
+}
+
+int SetWindowInputRgn(HWND window, HRGN region)
+{
+    return active().set_window_input_rgn(window, region);
+}
+
 HWND FindOwnWindow(std::string_view caption)
 {
     return g_active ? g_active->find_own_window(caption) : nullptr;

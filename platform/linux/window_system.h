@@ -38,6 +38,8 @@ struct WindowSystem {
     void (*paint_bitmap)(HWND window, int x, int y, HBITMAP bitmap);
     void (*paint_background)(HWND window, ColorRef color);
     int (*set_window_rgn)(HWND window, HRGN region, bool redraw);
+    OutlineRole (*window_outline_role)(HWND window);
+    int (*set_window_input_rgn)(HWND window, HRGN region);
     HWND (*find_own_window)(std::string_view caption);
 
     TimerId (*set_timer)(unsigned interval_ms, TimerSink& sink);

@@ -324,6 +324,8 @@ void UpdateWindow(HWND window);
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap);
 void PaintBackground(HWND window, ColorRef color);
 int SetWindowRgn(HWND window, HRGN region, bool redraw);
+OutlineRole WindowOutlineRole(HWND window);
+int SetWindowInputRgn(HWND window, HRGN region);
 HWND FindOwnWindow(std::string_view caption);
 TimerId SetTimer(unsigned interval_ms, TimerSink& sink);
 void KillTimer(TimerId timer);

@@ -1,8 +1,9 @@
 // Top-level windows on Wayland. Where the compositor offers layer-shell, a
 // window is a layer surface: in no window list, placed by anchors and
 // margins, above or below the ordinary windows. Elsewhere it is an
-// xdg_toplevel the compositor places. Either way the outline becomes the
-// surface's input and opaque region, and white outside it is see-through.
+// xdg_toplevel the compositor places. Either way the outline (or the input
+// outline, once the program gives one) becomes the surface's input and
+// opaque region, and white is see-through.
 #include "platform/common/region_rects.h"
 #include "platform/handles.h"
 #include "platform/wayland/wayland_region.h"
@@ -86,6 +87,11 @@ struct WindowObject final : SurfaceTarget {
     bool has_outline = false;
     std::vector<uint8_t> region_data;
     std::vector<RECT> incoming, bands, sent_bands;
+    // The outline that takes clicks, once SetWindowInputRgn gave one: the
+    // input and opaque regions follow it, not the outline, from then on.
+    UniqueRgn input_region;
+    bool has_input = false;
+    std::vector<RECT> input_bands;
     // Scratch storage for an outline brought from the picture's pixels to
     // the surface's.
     std::vector<uint8_t> outline_mask;
@@ -132,6 +138,21 @@ struct WindowObject final : SurfaceTarget {
     void pointer_button(uint32_t serial, uint32_t button, bool pressed) override;
     void key_pressed(xkb_keysym_t symbol, bool alt, bool control) override;
     void paint_if_needed() override;
+
+    // Whether white is see-through: an outline of either kind cuts it out.
+    bool cut_out() const { return has_outline || has_input; }
+    // The bands the compositor's regions are to hold.
+    const std::vector<RECT>& wanted_bands() const { return has_input ? input_bands : bands; }
+    void note_outline()
+    {
+        const bool scaled = surface.width() != width() || surface.height() != height();
+        outline_changed =
+            cut_out() != sent_outline || scaled != sent_scaled || !same_rects(wanted_bands(), sent_bands);
+    }
+    // Reads an outline cut from the picture as bands in the surface's
+    // logical pixels, which the compositor takes; false when it cannot be
+    // read.
+    bool read_outline(HRGN region, std::vector<RECT>& into);
 
     void map();
     void unmap();
@@ -473,7 +494,7 @@ void WindowObject::send_outline()
         return;
     outline_changed = false;
     wl_surface* s = surface.surface();
-    if (!has_outline) {
+    if (!cut_out()) {
         wl_surface_set_input_region(s, nullptr);
         wl_surface_set_opaque_region(s, nullptr);
         sent_bands.clear();
@@ -487,7 +508,8 @@ void WindowObject::send_outline()
         if (!shape)
             return;
     }
-    region_update(sent_bands, bands, steps);
+    const std::vector<RECT>& wanted = wanted_bands();
+    region_update(sent_bands, wanted, steps);
     size_t sent = 0;
     for (const RegionStep& step : steps) {
         // An outline is thousands of requests, more than the connection's
@@ -503,7 +525,7 @@ void WindowObject::send_outline()
     const bool scaled = surface.width() != width() || surface.height() != height();
     wl_surface_set_input_region(s, shape.get());
     wl_surface_set_opaque_region(s, scaled ? nullptr : shape.get());
-    sent_bands = bands;
+    sent_bands = wanted;
     sent_outline = true;
     sent_scaled = scaled;
 }
@@ -779,7 +801,7 @@ void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
     // With an outline, white is the see-through colour, as everything
     // outside the outline is.
     window->surface.paint(x, y, *bitmap,
-                          window->has_outline ? ShmSurface::White::see_through : ShmSurface::White::opaque);
+                          window->cut_out() ? ShmSurface::White::see_through : ShmSurface::White::opaque);
 }
 
 void PaintBackground(HWND window, ColorRef color)
@@ -787,35 +809,60 @@ void PaintBackground(HWND window, ColorRef color)
     window->surface.fill(color);
 }
 
+bool WindowObject::read_outline(HRGN region, std::vector<RECT>& into)
+{
+    if (!read_region_rects(region, region_data, incoming))
+        return false;
+    // The outline is cut from the picture; the compositor takes it in the
+    // surface's logical pixels.
+    if (surface.width() != width()) {
+        const int scale120 =
+            static_cast<int>(static_cast<long long>(surface.width()) * kScaleUnit / std::max(width(), 1));
+        logical_outline(incoming, scale120, width(), height(), outline_mask, logical_rows);
+        incoming.swap(logical_rows);
+    }
+    merge_bands(incoming, into);
+    return true;
+}
+
 int SetWindowRgn(HWND window, HRGN region, bool redraw)
 {
     // Nothing of the old outline is touched until the new one is read: a
     // refused outline leaves the window as it was.
     if (region) {
-        if (!read_region_rects(region, window->region_data, window->incoming))
+        if (!window->read_outline(region, window->bands))
             return 0;
-        // The outline is cut from the picture; the compositor takes it in
-        // the surface's logical pixels.
-        if (window->surface.width() != window->width()) {
-            const int scale120 = static_cast<int>(static_cast<long long>(window->surface.width()) * kScaleUnit /
-                                                  std::max(window->width(), 1));
-            logical_outline(window->incoming, scale120, window->width(), window->height(), window->outline_mask,
-                            window->logical_rows);
-            window->incoming.swap(window->logical_rows);
-        }
-        merge_bands(window->incoming, window->bands);
     } else {
         window->bands.clear();
     }
     window->has_outline = region != nullptr;
     // Only an outline the compositor does not have yet is sent.
-    const bool scaled =
-        window->surface.width() != window->width() || window->surface.height() != window->height();
-    window->outline_changed = window->has_outline != window->sent_outline || scaled != window->sent_scaled ||
-                              !same_rects(window->bands, window->sent_bands);
+    window->note_outline();
     window->region.reset(region);
     if (redraw)
         window->dirty = true;
+    return 1;
+}
+
+OutlineRole WindowOutlineRole(HWND)
+{
+    // The compositor draws the buffer's alpha, which hides the white.
+    return OutlineRole::input;
+}
+
+int SetWindowInputRgn(HWND window, HRGN region)
+{
+    if (region) {
+        if (!window->read_outline(region, window->input_bands))
+            return 0;
+    } else {
+        window->input_bands.clear();
+    }
+    window->has_input = region != nullptr;
+    window->note_outline();
+    // The regions go with the next commit: the next frame's, or one of
+    // their own when no frame is due.
+    window->input_region.reset(region);
     return 1;
 }
 

@@ -54,6 +54,8 @@ const linux_desktop::WindowSystem& window_system()
         [](platform::HWND w, int x, int y, HBITMAP bitmap) { wayland::PaintBitmap(own(w), x, y, bitmap); },
         [](platform::HWND w, ColorRef color) { wayland::PaintBackground(own(w), color); },
         [](platform::HWND w, HRGN region, bool redraw) { return wayland::SetWindowRgn(own(w), region, redraw); },
+        [](platform::HWND w) { return wayland::WindowOutlineRole(own(w)); },
+        [](platform::HWND w, HRGN region) { return wayland::SetWindowInputRgn(own(w), region); },
         [](std::string_view caption) { return handle(wayland::FindOwnWindow(caption)); },
         wayland::SetTimer,
         wayland::KillTimer,

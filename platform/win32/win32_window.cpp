@@ -592,6 +592,18 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
     return result;
 }
 
+OutlineRole WindowOutlineRole(HWND)
+{
+    // The region cuts the window: it is what shows.
+    return OutlineRole::shape;
+}
+
+int SetWindowInputRgn(HWND, HRGN)
+{
+    // A window's region decides both what shows and what takes clicks.
+    return 0;
+}
+
 HWND FindOwnWindow(std::string_view caption)
 {
     std::wstring text;

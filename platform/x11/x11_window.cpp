@@ -41,6 +41,12 @@ struct WindowObject final : x11::EventTarget {
     UniqueRgn region;     // the outline, owned once SetWindowRgn accepted it
     bool shaped = false;  // the server has the outline as the window's shape
     std::vector<RECT> spans;             // the outline's rectangles, for paints
+    // The outline that takes clicks in the translucent form, once
+    // SetWindowInputRgn gave one; there it is the input shape in place of
+    // the outline, which the program then stops sending.
+    UniqueRgn input_region;
+    bool has_input = false;
+    std::vector<RECT> input_spans;
     std::vector<RECT> incoming;          // a new outline's, until it is accepted
     std::vector<uint8_t> region_data;    // reused for reading the outline
     std::vector<XRectangle> rectangles;  // reused for sending it
@@ -283,33 +289,56 @@ bool create_x_window(WindowObject& w, x11::PixelForm form)
     return true;
 }
 
+void send_shape(WindowObject& window, int kind, const std::vector<RECT>& rects)
+{
+    // The outline's rectangles are y-x-banded already, as the server's
+    // fastest form of the request asks.
+    window.rectangles.clear();
+    for (const RECT& r : rects)
+        window.rectangles.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                               static_cast<unsigned short>(r.right - r.left),
+                                               static_cast<unsigned short>(r.bottom - r.top)});
+    XShapeCombineRectangles(connection().display, window.xid, kind, 0, 0, window.rectangles.data(),
+                            static_cast<int>(window.rectangles.size()), ShapeSet, YXBanded);
+}
+
 // Gives the server the window's outline (`window.spans`), or none. In the
 // screen's pixel form the outline is the window's shape; clicks follow it,
 // so on a cut-out pixel they reach the window behind. In the translucent
-// form alpha decides what is seen, and the outline shapes clicks only.
+// form alpha decides what is seen, and the outline shapes clicks only,
+// unless an input outline of its own does that.
 void apply_outline(WindowObject& window, bool outlined)
 {
     x11::Connection& c = connection();
-    const int kind = window.form == x11::PixelForm::translucent ? ShapeInput : ShapeBounding;
-    if (outlined) {
-        // The outline's rectangles are y-x-banded already, as the server's
-        // fastest form of the request asks.
-        window.rectangles.clear();
-        for (const RECT& r : window.spans)
-            window.rectangles.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
-                                                   static_cast<unsigned short>(r.right - r.left),
-                                                   static_cast<unsigned short>(r.bottom - r.top)});
-        XShapeCombineRectangles(c.display, window.xid, kind, 0, 0, window.rectangles.data(),
-                                static_cast<int>(window.rectangles.size()), ShapeSet, YXBanded);
-    } else {
-        XShapeCombineMask(c.display, window.xid, kind, 0, 0, None, ShapeSet);
+    if (window.form == x11::PixelForm::translucent) {
+        window.shaped = outlined;
+        if (window.has_input)
+            return;
+        if (outlined)
+            send_shape(window, ShapeInput, window.spans);
+        else
+            XShapeCombineMask(c.display, window.xid, ShapeInput, 0, 0, None, ShapeSet);
+        return;
     }
-    if (kind == ShapeBounding)
-        XShapeCombineShape(c.display, window.xid, ShapeInput, 0, 0, window.xid, ShapeBounding, ShapeSet);
+    if (outlined)
+        send_shape(window, ShapeBounding, window.spans);
+    else
+        XShapeCombineMask(c.display, window.xid, ShapeBounding, 0, 0, None, ShapeSet);
+    XShapeCombineShape(c.display, window.xid, ShapeInput, 0, 0, window.xid, ShapeBounding, ShapeSet);
     // A window that loses its shape shows parts no paint has reached.
     if (window.shaped && !outlined)
         window.image.send_all();
     window.shaped = outlined;
+}
+
+// The translucent form's input shape: the input outline where there is
+// one, else the outline.
+void apply_input_outline(WindowObject& window)
+{
+    if (window.has_input)
+        send_shape(window, ShapeInput, window.input_spans);
+    else
+        apply_outline(window, window.shaped);
 }
 
 }  // namespace
@@ -342,6 +371,15 @@ void WindowObject::handle_event(XEvent& event)
         // Paints before the window manager mapped the window were lost.
         dirty = true;
         image.send_all();
+        // A window manager that frames the window copies its input shape
+        // to the frame only when told of a change (openbox reads the
+        // bounding shape when it takes a window on, never the input one),
+        // and it listens by the time it maps the window: the input outline,
+        // sent once while it changes seldom, is sent again now.
+        if (form == x11::PixelForm::translucent && has_input && c.has_shape) {
+            apply_input_outline(*this);
+            XFlush(c.display);
+        }
         break;
     case ButtonPress:
         last_press = event.xbutton;
@@ -445,8 +483,19 @@ void WindowObject::follow_compositor()
         return;
     }
     moving = false;
-    if (c.has_shape && shaped)
-        apply_outline(*this, true);
+    if (c.has_shape) {
+        if (form == x11::PixelForm::translucent) {
+            apply_input_outline(*this);
+        } else if (has_input) {
+            // The program stopped sending the outline while its input
+            // outline served; until its next tick sends the picture's, the
+            // part of the face that takes clicks shows.
+            spans = input_spans;
+            apply_outline(*this, true);
+        } else if (shaped) {
+            apply_outline(*this, true);
+        }
+    }
     x11::add_event_target(xid, *this);
     if (visible) {
         set_skip_taskbar(*this);
@@ -699,6 +748,32 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
     window->region.reset(region);
     if (redraw)
         window->dirty = true;
+    return 1;
+}
+
+OutlineRole WindowOutlineRole(HWND window)
+{
+    return window->form == x11::PixelForm::translucent ? OutlineRole::input : OutlineRole::shape;
+}
+
+int SetWindowInputRgn(HWND window, HRGN region)
+{
+    x11::Connection& c = connection();
+    if (region) {
+        if (!read_region_rects(region, window->region_data, window->incoming))
+            return 0;
+        if (!std::all_of(window->incoming.begin(), window->incoming.end(), fits_protocol))
+            return 0;
+        window->input_spans.swap(window->incoming);
+    } else {
+        window->input_spans.clear();
+    }
+    window->has_input = region != nullptr;
+    // In the screen's form the shape takes the clicks; the input outline
+    // waits for a compositing manager.
+    if (c.has_shape && window->form == x11::PixelForm::translucent)
+        apply_input_outline(*window);
+    window->input_region.reset(region);
     return 1;
 }
 

@@ -43,6 +43,8 @@ const linux_desktop::WindowSystem& window_system()
         [](platform::HWND w, int x, int y, HBITMAP bitmap) { x11::PaintBitmap(own(w), x, y, bitmap); },
         [](platform::HWND w, ColorRef color) { x11::PaintBackground(own(w), color); },
         [](platform::HWND w, HRGN region, bool redraw) { return x11::SetWindowRgn(own(w), region, redraw); },
+        [](platform::HWND w) { return x11::WindowOutlineRole(own(w)); },
+        [](platform::HWND w, HRGN region) { return x11::SetWindowInputRgn(own(w), region); },
         [](std::string_view caption) { return handle(x11::FindOwnWindow(caption)); },
         x11::SetTimer,
         x11::KillTimer,

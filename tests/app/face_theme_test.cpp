@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -258,4 +259,70 @@ TEST(FaceOutline, TheRimIsOfTheOppositeLightness)
     }
     EXPECT_EQ(RimColourFor(clWhite - 0x010101), kDarkRim);
     EXPECT_EQ(RimColourFor(clBlack), kLightRim);
+}
+
+// A tick in which only the second hand moved draws it over the saved dial.
+// Whatever the look, the size and the way the time went, the picture is
+// the one a whole new drawing at that time makes: the second hand's old
+// place (its rim included) is restored, and a dial that changed (the
+// minute or hour hand, the date, the theme) is drawn anew.
+TEST(FaceFromTheSavedDial, IsTheWholeFaceAtEveryTick)
+{
+    const struct {
+        FaceLook look;
+        int size;
+    } looks[] = {
+        {{FaceTheme::classic, FaceRim::none}, 600},
+        {{FaceTheme::classic, FaceRim::outline}, 600},
+        {{FaceTheme::automatic, FaceRim::outline}, 1000},
+        {{FaceTheme::dark, FaceRim::none}, 240},
+    };
+    // Ticks of 200 ms across a minute-hand step (at :40), a jump back in
+    // time, midnight (a new date and hour), and the desktop turning dark.
+    std::vector<LocalTime> times;
+    for (int tick = 0; tick < 60; ++tick)
+        times.push_back(test::at(2026, 12, 15, 10, 8, 30 + tick / 5, 200 * (tick % 5)));
+    times.push_back(test::at(2026, 12, 15, 9, 0, 0, 0));
+    times.push_back(test::at(2026, 12, 15, 23, 59, 59, 800));
+    times.push_back(test::at(2026, 12, 16, 0, 0, 0, 0));
+    times.push_back(test::at(2026, 12, 16, 0, 0, 0, 200));
+    const size_t turns_dark = times.size();
+    times.push_back(test::at(2026, 12, 16, 0, 0, 0, 400));
+    times.push_back(test::at(2026, 12, 16, 0, 0, 0, 600));
+    // Then the display's scale doubles: a picture of twice the side.
+    const size_t doubles = times.size();
+    times.push_back(test::at(2026, 12, 16, 0, 0, 0, 800));
+    times.push_back(test::at(2026, 12, 16, 0, 0, 1, 0));
+
+    for (const auto& l : looks) {
+        SCOPED_TRACE(testing::Message() << name_of(l.look.theme) << (l.look.rim == FaceRim::outline ? " outlined" : "")
+                                        << " at " << l.size);
+        const LookOfNewForms look(l.look);
+        TForm1::SetFaceSizeOfNewForms(l.size);
+        FixedClock clock(times.front());
+        DesktopPrefers light(ColorScheme::light);
+        FormPtr<TForm1> ticking = NewForm<TForm1>();
+        for (size_t i = 0; i < times.size(); ++i) {
+            clock.set(times[i]);
+            if (i == turns_dark)
+                headless::set_color_scheme(ColorScheme::dark);
+            if (i == doubles)
+                headless::change_display_scale(DisplayScale{2.0, 2.0});
+            ticking->DrawFace();
+            const FormPtr<TForm1> fresh = NewForm<TForm1>();
+            const TBitmap& got = *ticking->BackBuffer();
+            const TBitmap& whole = *fresh->BackBuffer();
+            ASSERT_EQ(got.Width(), whole.Width());
+            bool same = true;
+            for (int y = 0; y < got.Height() && same; ++y)
+                same = std::equal(got.ScanLine(y), got.ScanLine(y) + 3 * got.Width(), whole.ScanLine(y));
+            if (!same) {
+                ADD_FAILURE() << "tick " << i << " differs from the whole face; saved as "
+                              << test::save_picture(got, "from-dial") << " and " << test::save_picture(whole, "whole");
+                break;
+            }
+        }
+        headless::set_display_scale(DisplayScale{});
+        TForm1::SetFaceSizeOfNewForms(kBackBufferSize);
+    }
 }

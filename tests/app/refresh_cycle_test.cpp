@@ -249,3 +249,80 @@ TEST_F(RefreshCycleTest, SoakKeepsRegionsAndMemoryFlat)
     EXPECT_LT(grown, 64 * 1024) << "heap in use grew by " << grown << " bytes";
     EXPECT_TRUE(headless::reports().empty());
 }
+
+// Where the outline only takes clicks (a compositing desktop), it is the
+// dial: every stroke but the second hand, which moves on every tick. It is
+// handed over when the dial changes, not on ticks that only move the second
+// hand; the outline that shows is not made at all there. Back where the
+// outline is what shows, it is the whole face on every tick again.
+TEST_F(RefreshCycleTest, WhereTheOutlineOnlyTakesClicksItIsTheDialSentWhenItChanges)
+{
+    m_form->Show();
+    headless::set_outline_role(m_window, OutlineRole::input);
+    const headless::WindowRecord before = window();
+    m_clock.set(test::at(2026, 12, 15, 10, 8, 30, 200));
+    headless::fire_timers();
+    ASSERT_EQ(window().input_region_changes, before.input_region_changes + 1) << "the window has no dial yet";
+    EXPECT_EQ(window().region_changes, before.region_changes) << "no outline of the picture is made";
+    EXPECT_EQ(window().paints, before.paints + 1);
+
+    // The dial is the face but for the second hand: what the face has
+    // beyond it is blue, the second hand's colour, which no other stroke
+    // has. The second hand inside the hour marks, away from the other
+    // hands at these times, is not in it; the hour hand is.
+    auto expect_dial = [&](int second_angle) {
+        const TBitmap& face = *m_form->BackBuffer();
+        bool outside = false;
+        const test::Mask dial = test::region_pixels(window().input_region, 600, 600, &outside);
+        const test::Mask shown = test::opaque_pixels(face, clWhite);
+        EXPECT_FALSE(outside);
+        int beyond = 0, not_blue = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const size_t i = static_cast<size_t>(y) * 600 + x;
+                if (dial[i] && !shown[i])
+                    ++beyond;
+                if (shown[i] && !dial[i] && test::pixel(face, x, y) != clBlue)
+                    ++not_blue;
+            }
+        EXPECT_EQ(beyond, 0) << "pixels of the dial the face does not show";
+        EXPECT_EQ(not_blue, 0) << "pixels of the face other than the second hand's outside the dial";
+        const TPoint tip = PointOnDial({300, 300}, 210, second_angle);
+        EXPECT_EQ(test::pixel(face, tip.x, tip.y), clBlue);
+        EXPECT_FALSE(dial[static_cast<size_t>(tip.y) * 600 + tip.x]) << "the second hand takes no clicks";
+        const TPoint hour = PointOnDial({300, 300}, 120, AnglesOfHands(10, 8, 0, 0).hour);
+        EXPECT_TRUE(dial[static_cast<size_t>(hour.y) * 600 + hour.x]) << "the hour hand takes clicks";
+    };
+    expect_dial(181);
+
+    // Ticks until the minute hand's next step at 10:08:40 move the second
+    // hand only.
+    const int sent = window().input_region_changes;
+    const int paints = window().paints;
+    for (int tick = 2; tick < 50; ++tick) {
+        m_clock.set(test::at(2026, 12, 15, 10, 8, 30 + tick / 5, 200 * (tick % 5)));
+        headless::fire_timers();
+    }
+    EXPECT_EQ(window().input_region_changes, sent) << "nothing but the second hand moved";
+    EXPECT_EQ(window().paints, paints + 48) << "every tick is painted";
+    m_clock.set(test::at(2026, 12, 15, 10, 8, 40, 0));
+    headless::fire_timers();
+    EXPECT_EQ(window().input_region_changes, sent + 1) << "the minute hand moved";
+    expect_dial(240);
+    EXPECT_EQ(window().region_changes, before.region_changes);
+
+    // The compositing manager stops: the outline is the whole picture
+    // again, every tick; when it comes back, the dial is handed over again.
+    headless::set_outline_role(m_window, OutlineRole::shape);
+    for (int ms : {200, 400}) {
+        m_clock.set(test::at(2026, 12, 15, 10, 8, 40, ms));
+        headless::fire_timers();
+        expect_outline_is_face();
+    }
+    EXPECT_EQ(window().region_changes, before.region_changes + 2);
+    headless::set_outline_role(m_window, OutlineRole::input);
+    m_clock.set(test::at(2026, 12, 15, 10, 8, 40, 600));
+    headless::fire_timers();
+    EXPECT_EQ(window().input_region_changes, sent + 2) << "the window may have lost it meanwhile";
+    EXPECT_TRUE(headless::reports().empty());
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -240,6 +241,77 @@ TEST_F(RegionTest, RoundTripPictureStreamRegion)
 // Chunking is seen through the creation calls: after the accumulator, a
 // load of n rectangles makes one region per chunk. Failing creation number
 // chunks + 2 lets the load through; failing number chunks + 1 stops it.
+// The runs kept from earlier scans, with only the changed rows scanned
+// again, give exactly the block a full scan of the picture gives, at every
+// step of a picture changing here and there.
+TEST_F(RegionTest, KeptRunsGiveWhatAFullScanGives)
+{
+    auto picture = white_bitmap(97, 61);
+    std::mt19937 random(7);
+    for (int i = 0; i < 400; ++i)
+        set_pixel(*picture, static_cast<int>(random() % 97), static_cast<int>(random() % 61), clBlack);
+    TRowRuns runs;
+    auto expect_same_as_full_scan = [&](const char* step) {
+        TMemoryStream kept, full;
+        runs.WriteRegionData(kept);
+        WriteRegionData(*picture, clWhite, full);
+        ASSERT_EQ(kept.Size(), full.Size()) << step;
+        EXPECT_EQ(std::memcmp(kept.Memory(), full.Memory(), kept.Size()), 0) << step;
+    };
+    runs.Scan(*picture, clWhite, 10, 20);
+    expect_same_as_full_scan("the first scan reads every row, whatever rows it is given");
+
+    const struct {
+        int top, bottom;  // the rows changed, and scanned again
+        const char* why;
+    } steps[] = {
+        {0, 1, "the top row"},
+        {60, 61, "the bottom row"},
+        {20, 35, "a band in the middle"},
+        {-5, 3, "a band reaching above the picture is clipped"},
+        {58, 90, "a band reaching below it is clipped"},
+        {0, 61, "every row"},
+    };
+    for (const auto& step : steps) {
+        for (int y = std::max(step.top, 0); y < std::min(step.bottom, 61); ++y) {
+            // Runs gained, lost, grown, and rows emptied.
+            for (int x = 0; x < 97; ++x)
+                set_pixel(*picture, x, y, random() % 3 == 0 ? clBlack : clWhite);
+            if (y % 4 == 0)
+                for (int x = 0; x < 97; ++x)
+                    set_pixel(*picture, x, y, clWhite);
+        }
+        runs.Scan(*picture, clWhite, step.top, step.bottom);
+        expect_same_as_full_scan(step.why);
+    }
+
+    // A row changed but not scanned again keeps its old runs: the cache
+    // is only as fresh as the rows it is told about.
+    set_pixel(*picture, 5, 5, picture->ScanLine(5)[15] == 0 ? clWhite : clBlack);
+    TMemoryStream stale, full;
+    runs.WriteRegionData(stale);
+    WriteRegionData(*picture, clWhite, full);
+    EXPECT_TRUE(stale.Size() != full.Size() || std::memcmp(stale.Memory(), full.Memory(), full.Size()) != 0);
+
+    // Another size or transparent colour is a new picture: every row is
+    // read again.
+    auto other = white_bitmap(40, 30);
+    set_pixel(*other, 39, 29, clRed);
+    runs.Scan(*other, clWhite, 0, 0);
+    picture = std::move(other);
+    expect_same_as_full_scan("a picture of another size");
+    runs.Scan(*picture, clRed, 0, 0);
+    TMemoryStream kept, full_red;
+    runs.WriteRegionData(kept);
+    WriteRegionData(*picture, clRed, full_red);
+    ASSERT_EQ(kept.Size(), full_red.Size());
+    EXPECT_EQ(std::memcmp(kept.Memory(), full_red.Memory(), kept.Size()), 0) << "another transparent colour";
+
+    TRegion region;
+    region.makeRgnFromRuns(runs);
+    EXPECT_EQ(test::region_pixels(region.Handle(), 40, 30), test::opaque_pixels(*picture, clRed));
+}
+
 TEST_F(RegionTest, LoadsAtMostFourThousandRectanglesPerCreation)
 {
     const struct {

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -195,6 +197,63 @@ TEST_F(WaylandInputTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStro
     }
     EXPECT_EQ(line, "press 272 " + std::to_string(kHoleX) + " " + std::to_string(kHoleY))
         << "logged: " << m_logger->output();
+}
+
+// The second hand takes no clicks: the input region is the face without
+// it, handed over when the rest changes rather than on every tick. The
+// hand stands at whole degrees, each for a sixth of a second; a point a few
+// degrees ahead of it, inside the hour marks and away from the other hands,
+// is clicked again and again while the hand passes over it, and every
+// press reaches the surface below.
+TEST_F(WaylandInputTest, ClicksOnTheMovingSecondHandFallThrough)
+{
+    const int cx = kX + 300, cy = kY + 300;
+    auto on_dial = [&](int radius, int angle) {
+        const double theta = angle * 3.14159265358979323846 / 180.0;
+        return std::make_pair(static_cast<int>(std::lround(cx + radius * std::sin(theta))),
+                              static_cast<int>(std::lround(cy - radius * std::cos(theta))));
+    };
+    auto angle_gap = [](int a, int b) {
+        const int d = std::abs(a - b) % 360;
+        return std::min(d, 360 - d);
+    };
+    int target = -1;
+    for (int attempt = 0; attempt < 5 && target < 0; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        const test::Screenshot shot = test::take_screenshot(*m_sway);
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const int hour = 30 * local.tm_hour + local.tm_min / 2, minute = (60 * local.tm_min + local.tm_sec) / 10;
+        for (int angle = 0; angle < 360 && target < 0; ++angle) {
+            const auto [x, y] = on_dial(210, angle);
+            const int ahead = (angle + 4) % 360;
+            if (shot.pixel(x, y) == 0x0000FF && angle_gap(ahead, hour) > 10 && angle_gap(ahead, minute) > 10 &&
+                angle_gap(angle, hour) > 10 && angle_gap(angle, minute) > 10)
+                target = ahead;
+        }
+    }
+    ASSERT_GE(target, 0) << "the second hand, clear of the others, within ten seconds";
+    const auto [x, y] = on_dial(210, target);
+    const std::string click = "click " + std::to_string(x) + " " + std::to_string(y) + " left";
+    // Four degrees take two thirds of a second; the hand then stays a sixth.
+    int clicks = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        pointer(click);
+        ++clicks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    int presses = 0;
+    std::string line;
+    while (!(line = logged(presses < clicks ? 2.0 : 0.5)).empty())
+        if (line.rfind("press", 0) == 0) {
+            EXPECT_EQ(line, "press 272 " + std::to_string(x) + " " + std::to_string(y));
+            ++presses;
+        }
+    EXPECT_EQ(presses, clicks) << "every click on the second hand's path reached the surface below; logged: "
+                               << m_logger->output();
 }
 
 TEST_F(WaylandInputTest, ARightDragFromAStrokeMovesTheClockWithThePointerExactly)

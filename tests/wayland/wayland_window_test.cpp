@@ -113,6 +113,7 @@ TEST(WaylandWindowTest, OneErrorReportAtATimeWhileTicksFail)
     form->Show();
 
     struct Watcher final : TimerSink {
+        FixedClock* clock = nullptr;
         int polls = 0;
         bool seen = false;
         bool closed = false;
@@ -121,6 +122,10 @@ TEST(WaylandWindowTest, OneErrorReportAtATimeWhileTicksFail)
         void timer_fired() noexcept override
         {
             ++polls;
+            // The minute hand moves on every tick, so every tick makes the
+            // outline that takes clicks anew, and fails.
+            const int seconds = 30 + 10 * polls;
+            clock->set(test::at(2026, 12, 15, 10, 8 + seconds / 60, seconds % 60, 0));
             const test::Screenshot shot = test::take_screenshot(*SwayEnvironment::sway);
             const bool open = report_shows(shot);
             if (open && !closed) {
@@ -141,6 +146,7 @@ TEST(WaylandWindowTest, OneErrorReportAtATimeWhileTicksFail)
         }
     } watcher;
 
+    watcher.clock = &clock;
     CapturedStderr errors;
     FailRegionCall(RegionCall::create, 3);
     const TimerId id = SetTimer(100, watcher);

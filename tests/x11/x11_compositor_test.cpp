@@ -13,7 +13,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -248,6 +251,148 @@ TEST_F(CompositorTest, ClicksGoThroughTheCutOutsAndStopAtTheStrokes)
     })) << "the press on the stroke reached the clock, which followed the pointer";
     EXPECT_FALSE(XCheckWindowEvent(m_look, m_desktop, ButtonPressMask, &event))
         << "the desktop got no press from the stroke";
+    end_clock();
+}
+
+// Under a compositing manager the input shape is the dial: the strokes but
+// the second hand, which moves on every tick. It used to be sent on every
+// tick, and the manager repainted the whole window for each. Now it is sent
+// when the dial changes (the minute hand steps every ten seconds), so five
+// seconds see a few, not the twenty-five ticks. Holes and the second hand
+// let clicks through; the hour hand takes them, and a right drag from it
+// moves the clock.
+TEST_F(CompositorTest, TheInputShapeIsTheDialSentOnlyWhenItChanges)
+{
+    start_picom();
+    start_clock();
+    const Window window = clock_window_of_depth(32);
+    ASSERT_NE(window, 0u);
+    expect_face_alone(window, 0, "composited-dial");
+    XShapeSelectInput(m_look, window, ShapeNotifyMask);
+    int shape_event = 0, shape_error = 0;
+    ASSERT_TRUE(XShapeQueryExtension(m_look, &shape_event, &shape_error));
+    XSync(m_look, False);
+    int input_changes = 0, bounding_changes = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        XEvent event{};
+        while (XCheckTypedWindowEvent(m_look, window, shape_event + ShapeNotify, &event)) {
+            const auto& shape = reinterpret_cast<const XShapeEvent&>(event);
+            ++(shape.kind == ShapeInput ? input_changes : bounding_changes);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_LE(input_changes, 3) << "the input shape follows the dial, not the second hand";
+    EXPECT_EQ(bounding_changes, 0) << "alpha, not the shape, decides what is seen";
+
+    // Where the hands are now, as the clock reads the time.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int hour_angle = 30 * local.tm_hour + local.tm_min / 2;
+    const int minute_angle = (60 * local.tm_min + local.tm_sec) / 10;
+    const platform::RECT r = test::screen_rect(m_look, window);
+    auto on_dial = [](int radius, int angle) {
+        const double theta = angle * 3.14159265358979323846 / 180.0;
+        return platform::RECT{static_cast<int>(std::lround(300 + radius * std::sin(theta))),
+                              static_cast<int>(std::lround(300 - radius * std::cos(theta))), 0, 0};
+    };
+    auto in_input_shape = [&](int x, int y) {
+        for (const platform::RECT& rect : test::shape_rects(m_look, window, ShapeInput))
+            if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom)
+                return true;
+        return false;
+    };
+    // The second hand where it shows, inside the hour marks and away from
+    // the other two hands (which it may cover for a few seconds: then it is
+    // looked for again a second later).
+    int second_hand_pixels = 0;
+    test::Capture square;
+    for (int attempt = 0; attempt < 5 && second_hand_pixels == 0; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        square = capture_clock(window);
+        for (int tenth = 0; tenth < 3600; tenth += 2) {
+            const int angle = tenth / 10;
+            auto gap = [&](int other) {
+                const int d = std::abs(angle - other % 360);
+                return std::min(d, 360 - d);
+            };
+            const double theta = tenth * 3.14159265358979323846 / 1800.0;
+            const int x = static_cast<int>(std::lround(300 + 210 * std::sin(theta)));
+            const int y = static_cast<int>(std::lround(300 - 210 * std::cos(theta)));
+            if (gap(minute_angle) > 8 && gap(hour_angle) > 8 && square.at(x, y) == test::kSecondHand) {
+                ++second_hand_pixels;
+                EXPECT_FALSE(in_input_shape(x, y)) << "the second hand at " << angle << " degrees takes clicks";
+            }
+        }
+    }
+    EXPECT_GT(second_hand_pixels, 0) << "the second hand shows; saved as " << test::save_capture(square, "second-hand");
+
+    auto press = [&](int x, int y, unsigned button) {
+        XTestFakeMotionEvent(m_look, -1, r.left + x, r.top + y, CurrentTime);
+        XTestFakeButtonEvent(m_look, button, True, CurrentTime);
+        XSync(m_look, False);
+    };
+    auto release = [&](unsigned button) {
+        XTestFakeButtonEvent(m_look, button, False, CurrentTime);
+        XSync(m_look, False);
+    };
+    XEvent event{};
+    // A hole inside the dial, between the hour marks at half past one.
+    const platform::RECT hole = on_dial(250, 45);
+    ASSERT_FALSE(in_input_shape(hole.left, hole.top));
+    press(hole.left, hole.top, 1);
+    release(1);
+    ASSERT_TRUE(test::eventually([&] { return XCheckWindowEvent(m_look, m_desktop, ButtonPressMask, &event); }))
+        << "the click on the hole reached the desktop below";
+
+    // The hour hand, halfway along: a click there stays with the clock,
+    // and the right button drags it.
+    const platform::RECT hour = on_dial(90, hour_angle);
+    EXPECT_TRUE(in_input_shape(hour.left, hour.top));
+    press(hour.left, hour.top, 1);
+    release(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(XCheckWindowEvent(m_look, m_desktop, ButtonPressMask, &event))
+        << "the desktop got no press from the hour hand";
+    press(hour.left, hour.top, 3);
+    for (int step = 1; step <= 10; ++step) {
+        XTestFakeMotionEvent(m_look, -1, r.left + hour.left - 3 * step, r.top + hour.top + 5 * step, CurrentTime);
+        XSync(m_look, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    release(3);
+    EXPECT_TRUE(test::eventually([&] {
+        const platform::RECT moved = test::screen_rect(m_look, window);
+        return moved.left == r.left - 30 && moved.top == r.top + 50;
+    })) << "the right drag from the hour hand moved the clock";
+    EXPECT_FALSE(XCheckWindowEvent(m_look, m_desktop, ButtonPressMask, &event));
+    end_clock();
+}
+
+// Without a compositing manager the outline is what shows, so it follows
+// the second hand: the bounding shape changes on every tick.
+TEST_F(CompositorTest, WithoutAManagerTheShapeChangesEveryTick)
+{
+    start_clock();
+    const Window window = clock_window_of_depth(DefaultDepth(m_look, DefaultScreen(m_look)));
+    ASSERT_NE(window, 0u);
+    expect_face_alone(window, 0, "bare-ticks");
+    int shape_event = 0, shape_error = 0;
+    ASSERT_TRUE(XShapeQueryExtension(m_look, &shape_event, &shape_error));
+    XShapeSelectInput(m_look, window, ShapeNotifyMask);
+    XSync(m_look, False);
+    int bounding_changes = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        XEvent event{};
+        while (XCheckTypedWindowEvent(m_look, window, shape_event + ShapeNotify, &event))
+            bounding_changes += reinterpret_cast<const XShapeEvent&>(event).kind == ShapeBounding;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Twenty-five ticks; a busy machine may run a few late.
+    EXPECT_GE(bounding_changes, 15) << "the shape follows the second hand";
     end_clock();
 }
 
