@@ -432,10 +432,10 @@ void TForm1::WMDisplayChange(TMessage&)
 void TForm1::WMDpiChanged(TMessage& message)
 {
     // The window takes its new size and outline and is painted with the
-    // face drawn for it before the loop lets the system show anything. It keeps the centre of the rectangle the system
-    // suggests; the size is the face's own at the new scale, which is the
-    // suggested one unless the picture was capped.
-    // Without a suggestion the window keeps its centre.
+    // face drawn for it before the loop lets the system show anything. It
+    // keeps the centre of the rectangle the system suggests, or its own
+    // without a suggestion; the size is the face's own at the new scale,
+    // which is the suggested one unless the picture was capped.
     const RECT suggested =
         message.LParam ? *reinterpret_cast<const RECT*>(message.LParam) : WindowScreenRect(Handle());
     SizeForScale(GetDisplayScale(Handle()));
