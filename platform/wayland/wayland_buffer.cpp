@@ -64,6 +64,7 @@ bool ShmSurface::create(int width, int height)
     if (!m_surface)
         return false;
     m_picture.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
+    m_source_valid = false;
     m_row_changes.assign(static_cast<size_t>(m_height), {0, 0});
     // Nothing is sent yet: the first frame carries the whole picture.
     for (int row = 0; row < m_height; ++row)
@@ -79,6 +80,7 @@ void ShmSurface::resize(int width, int height)
     // here; the frame on screen stays until the next one replaces it.
     m_buffers.clear();
     m_picture.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
+    m_source_valid = false;
     m_row_changes.assign(static_cast<size_t>(m_height), {0, 0});
     m_damage = Box{};
     for (int row = 0; row < m_height; ++row)
@@ -92,9 +94,22 @@ void ShmSurface::paint(int x, int y, BitmapObject& bitmap, White white)
     const int x0 = std::max(x, 0), x1 = std::min(x + bitmap.width, m_width);
     const int y0 = std::max(y, 0), y1 = std::min(y + bitmap.height, m_height);
     const bool white_is_clear = white == White::see_through;
+    // Most rows of a tick are as they were: those given the same bytes as
+    // last time are passed over whole.
+    const bool whole = x0 == 0 && y0 == 0 && x1 == m_width && y1 == m_height && x == 0 && y == 0;
+    const bool compare = whole && m_source_valid && m_source_white_clear == white_is_clear;
+    if (whole)
+        m_source.resize(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 3);
+    const size_t row_bytes = 3 * static_cast<size_t>(x1 - x0);
     // The pixels that differ from the picture are found while copying.
     for (int row = y0; row < y1; ++row) {
         const uint8_t* from = bitmap.row(row - y) + 3 * (x0 - x);
+        if (whole) {
+            uint8_t* kept = m_source.data() + static_cast<size_t>(row) * row_bytes;
+            if (compare && std::memcmp(kept, from, row_bytes) == 0)
+                continue;
+            std::memcpy(kept, from, row_bytes);
+        }
         uint32_t* to = m_picture.data() + static_cast<size_t>(row) * static_cast<size_t>(m_width);
         int first = -1, last = -1;
         for (int column = x0; column < x1; ++column, from += 3) {
@@ -112,12 +127,15 @@ void ShmSurface::paint(int x, int y, BitmapObject& bitmap, White white)
         if (first >= 0)
             mark_changed(row, first, last + 1);
     }
+    m_source_valid = whole;
+    m_source_white_clear = white_is_clear;
 }
 
 void ShmSurface::fill(ColorRef colour)
 {
     const uint32_t pixel = kOpaque | (colour & 0xFFu) << 16 | (colour & 0xFF00u) | (colour >> 16 & 0xFFu);
     std::fill(m_picture.begin(), m_picture.end(), pixel);
+    m_source_valid = false;
     for (int row = 0; row < m_height; ++row)
         mark_changed(row, 0, m_width);
 }

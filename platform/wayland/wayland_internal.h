@@ -276,6 +276,14 @@ private:
     Owned<wl_callback> m_frame_callback;
     std::vector<std::unique_ptr<Buffer>> m_buffers;
     std::vector<uint32_t> m_picture;  // width * height, row by row
+    // The picture's bytes as the last paint that covered the whole surface
+    // was given them, three a pixel, row by row; a row given the same bytes
+    // again has the same pixels and is passed over. Valid only while
+    // m_source_valid, which a paint of part of the surface, another colour
+    // for white, a fill or a new size clears.
+    std::vector<uint8_t> m_source;
+    bool m_source_valid = false;
+    bool m_source_white_clear = false;
     Box m_damage;                     // changed since the last frame sent
     // Per row, the columns first .. last - 1 that changed since the last
     // frame sent (first >= last: none); the damage sent is made of them.

@@ -70,15 +70,22 @@ TEST(Win32Text, FillsTheCellAndDrawsInTwoColoursOnly)
         TBitmap bitmap;
         test::white(bitmap, extent.cx + 20, extent.cy + 20);
         DrawText(bitmap.Handle(), 10, 10, text, c.font, clFuchsia, clYellow);
+        // A glyph may overhang its cell by a pixel or two (the last letter
+        // of a bold face, say): there only the text's own colour may show.
+        constexpr int overhang = 2;
         int ink = 0;
         for (int y = 0; y < bitmap.Height(); ++y)
             for (int x = 0; x < bitmap.Width(); ++x) {
                 const bool in_cell = x >= 10 && x < 10 + extent.cx && y >= 10 && y < 10 + extent.cy;
+                const bool near_cell = x >= 10 - overhang && x < 10 + extent.cx + overhang && y >= 10 &&
+                                       y < 10 + extent.cy;
                 const TColor p = test::pixel(bitmap, x, y);
-                if (!in_cell)
-                    ASSERT_EQ(p, clWhite) << "outside the cell: " << x << ", " << y;
-                else
+                if (in_cell)
                     ASSERT_TRUE(p == clFuchsia || p == clYellow) << "no blended pixel: " << x << ", " << y;
+                else if (near_cell)
+                    ASSERT_TRUE(p == clWhite || p == clFuchsia) << "only ink beside the cell: " << x << ", " << y;
+                else
+                    ASSERT_EQ(p, clWhite) << "outside the cell: " << x << ", " << y;
                 ink += p == clFuchsia;
             }
         EXPECT_GT(ink, static_cast<int>(text.size()) * 4);

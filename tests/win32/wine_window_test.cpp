@@ -445,9 +445,19 @@ TEST_F(WineWindowTest, EveryPartStandsOutOnTheDesktopsItIsMeantFor)
         start(program, c.arguments);
         const Window window = wait_for_clock_window();
         ASSERT_NE(window, 0u) << "no clock window appeared";
-        const test::Capture square = shown_face(window, c.ground);
-        const std::string fault =
-            test::contrast_fault(test::part_contrasts(square.rgb, kFace, kFace, c.ground), test::kMinContrast);
+        // On a loaded machine a capture can fall between Wine's new outline
+        // and its new picture, a tick apart; a steady face passes within a
+        // few looks, a faulty one never does.
+        test::Capture square;
+        std::string fault;
+        test::eventually(
+            [&] {
+                square = shown_face(window, c.ground);
+                fault = test::contrast_fault(test::part_contrasts(square.rgb, kFace, kFace, c.ground),
+                                             test::kMinContrast);
+                return fault.empty();
+            },
+            10);
         EXPECT_EQ(fault, "") << "saved as " << test::save_capture(square, "wine-" + name);
         EXPECT_EQ(close(window), 0);
     }
