@@ -22,7 +22,7 @@ namespace test {
 namespace {
 
 // The shell starts slowly on a loaded machine with software rendering.
-constexpr double start_timeout_seconds = 60.0;
+constexpr double start_timeout_seconds = 120.0;
 // Each answer of the tool; a screenshot takes the longest.
 constexpr double call_timeout_seconds = 20.0;
 const char* const kRefusal = "gnome-shell is to run as an unprivileged user";
@@ -216,7 +216,7 @@ GnomeServer::GnomeServer()
             },
             start_timeout_seconds);
         if (!up)
-            throw std::runtime_error("gnome-shell did not start within a minute (" + answer + ")");
+            throw std::runtime_error("gnome-shell did not start within two minutes (" + answer + ")");
         const bool left = eventually(
             [&] {
                 const std::string state = tool("eval Main.overview.hide(); Main.overview.visible");
