@@ -729,20 +729,31 @@ void PaintBackground(HWND window, ColorRef color)
                    static_cast<unsigned>(window->params.client_height));
 }
 
+namespace {
+
+// Reads a region's rectangles into `spans` (none for no region). Nothing
+// of the old outline is touched until the new one is read and found to fit
+// the protocol: a refused outline leaves the window as it was.
+bool take_outline(WindowObject& w, HRGN region, std::vector<RECT>& spans)
+{
+    if (!region) {
+        spans.clear();
+        return true;
+    }
+    if (!read_region_rects(region, w.region_data, w.incoming) ||
+        !std::all_of(w.incoming.begin(), w.incoming.end(), fits_protocol))
+        return false;
+    spans.swap(w.incoming);
+    return true;
+}
+
+}  // namespace
+
 int SetWindowRgn(HWND window, HRGN region, bool redraw)
 {
     x11::Connection& c = connection();
-    // Nothing of the old outline is touched until the new one is read and
-    // found to fit the protocol: a refused outline leaves the window as it was.
-    if (region) {
-        if (!read_region_rects(region, window->region_data, window->incoming))
-            return 0;
-        if (!std::all_of(window->incoming.begin(), window->incoming.end(), fits_protocol))
-            return 0;
-        window->spans.swap(window->incoming);
-    } else {
-        window->spans.clear();
-    }
+    if (!take_outline(*window, region, window->spans))
+        return 0;
     if (c.has_shape)
         apply_outline(*window, region != nullptr);
     window->region.reset(region);
@@ -759,15 +770,8 @@ OutlineRole WindowOutlineRole(HWND window)
 int SetWindowInputRgn(HWND window, HRGN region)
 {
     x11::Connection& c = connection();
-    if (region) {
-        if (!read_region_rects(region, window->region_data, window->incoming))
-            return 0;
-        if (!std::all_of(window->incoming.begin(), window->incoming.end(), fits_protocol))
-            return 0;
-        window->input_spans.swap(window->incoming);
-    } else {
-        window->input_spans.clear();
-    }
+    if (!take_outline(*window, region, window->input_spans))
+        return 0;
     window->has_input = region != nullptr;
     // In the screen's form the shape takes the clicks; the input outline
     // waits for a compositing manager.
