@@ -202,8 +202,8 @@ void TForm1::UpdateClock()
         // the rows that changed are scanned again.
         FDialSent = false;
         TRegion region;
-        FRuns.Scan(*FBackBuffer, kTransparentColor, FChangedTop, FChangedBottom);
-        FChangedTop = FChangedBottom = 0;
+        FRuns.Scan(*FBackBuffer, kTransparentColor, FRescan.Top, FRescan.Bottom);
+        FRescan = TRect{};
         region.makeRgnFromRuns(FRuns);
         UniqueRgn outline = region.CopyHandle();
         // The window owns the outline once it accepts it; a refused outline
@@ -211,18 +211,26 @@ void TForm1::UpdateClock()
         if (SetWindowRgn(Handle(), outline.get(), true))
             outline.release();
     }
-    Invalidate();
+    // Only what changed is painted again: the rest of the window shows the
+    // picture as it is already.
+    InvalidateRect(FRepaint);
+    FRepaint = TRect{};
 }
 
-void TForm1::RowsChanged(int top, int bottom)
+void TForm1::Changed(const TRect& box)
 {
-    if (FChangedTop == FChangedBottom) {
-        FChangedTop = top;
-        FChangedBottom = bottom;
-    } else {
-        FChangedTop = std::min(FChangedTop, top);
-        FChangedBottom = std::max(FChangedBottom, bottom);
-    }
+    auto unite = [](TRect& into, const TRect& box) {
+        if (box.Left >= box.Right || box.Top >= box.Bottom)
+            return;
+        if (into.Left >= into.Right || into.Top >= into.Bottom) {
+            into = box;
+            return;
+        }
+        into = TRect{std::min(into.Left, box.Left), std::min(into.Top, box.Top), std::max(into.Right, box.Right),
+                     std::max(into.Bottom, box.Bottom)};
+    };
+    unite(FRescan, box);
+    unite(FRepaint, box);
 }
 
 TPoint TForm1::Dial(int radius, int angle) const
@@ -281,7 +289,7 @@ void TForm1::DrawFace()
         FDialTheme = FShown;
         FDialDate = FDateText;
         FDialSent = false;
-        RowsChanged(0, s.size());
+        Changed(TRect{0, 0, s.size(), s.size()});
     } else {
         // The dial is as it was: only the second hand's old place is
         // restored from it.
@@ -289,7 +297,7 @@ void TForm1::DrawFace()
         const size_t bytes = 3 * static_cast<size_t>(box.Right - box.Left);
         for (int y = box.Top; y < box.Bottom; ++y)
             std::memcpy(FBackBuffer->ScanLine(y) + 3 * box.Left, FDial->ScanLine(y) + 3 * box.Left, bytes);
-        RowsChanged(box.Top, box.Bottom);
+        Changed(box);
     }
 
     // The second hand, over everything else; its rim goes just before it,
@@ -304,7 +312,7 @@ void TForm1::DrawFace()
     FSecondHandBox = TRect{std::max(0, std::min(centre.x, tip.x) - reach), std::max(0, std::min(centre.y, tip.y) - reach),
                            std::min(s.size(), std::max(centre.x, tip.x) + reach + 1),
                            std::min(s.size(), std::max(centre.y, tip.y) + reach + 1)};
-    RowsChanged(FSecondHandBox.Top, FSecondHandBox.Bottom);
+    Changed(FSecondHandBox);
 }
 
 void TForm1::DrawDial(const FacePalette& colours, const HandAngles& angles)

@@ -95,9 +95,9 @@ private:
     void Stroke(platform::TColor colour, int width, platform::TPoint from, platform::TPoint to);
     // Everything but the second hand.
     void DrawDial(const FacePalette& colours, const HandAngles& angles);
-    // Rows from top to bottom (exclusive) of the back buffer changed since
-    // the outline was last made from it.
-    void RowsChanged(int top, int bottom);
+    // The box of the back buffer changed: it is scanned again for the
+    // outline and repainted.
+    void Changed(const platform::TRect& box);
 
     // The face's side in logical pixels, as the user gave it.
     const int FSize;
@@ -126,9 +126,12 @@ private:
     // The box the second hand, rim included, covers in the back buffer.
     platform::TRect FSecondHandBox{};
     // The runs of the back buffer's rows as the outline was last made from
-    // them, and the rows changed since (none when top equals bottom).
+    // them, and the box changed since (none when it is empty).
     TRowRuns FRuns;
-    int FChangedTop = 0, FChangedBottom = 0;
+    platform::TRect FRescan{};
+    // The box of the back buffer changed since the window was last marked
+    // for repainting.
+    platform::TRect FRepaint{};
 };
 
 extern TForm1* Form1;

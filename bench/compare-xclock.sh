@@ -101,16 +101,37 @@ trap 'exit 143' TERM
 
 clk_tck="$(getconf CLK_TCK)"
 
-# CPU seconds a process has used so far, user plus system: fields 14 and 15
-# of /proc/PID/stat in clock ticks. The command name (field 2) may hold
-# spaces, so fields are counted after its closing parenthesis.
+# CPU seconds a process has used so far, all its threads together. The
+# scheduler's own count, the first field of /proc/PID/task/TID/schedstat,
+# is in nanoseconds; /proc/PID/stat counts whole clock ticks (10 ms), and
+# xclock spends only a few of them a minute, which would make the ratio
+# jump by a tenth from one tick more or less. Where the kernel keeps no
+# schedstat, fields 14 and 15 of /proc/PID/stat (user plus system, in
+# ticks) are read instead; the command name (field 2) may hold spaces, so
+# fields are counted after its closing parenthesis.
 cpu_seconds() {
-    local stat
+    local task total=0 ran stat
+    if [[ -r "/proc/$1/task/$1/schedstat" ]]; then
+        for task in /proc/"$1"/task/*/schedstat; do
+            read -r ran _ <"$task" 2>/dev/null || continue
+            total=$((total + ran))
+        done
+        awk -v ns="$total" 'BEGIN { printf "%.4f", ns / 1e9 }'
+        return
+    fi
     stat="$(<"/proc/$1/stat")"
     stat="${stat##*) }"
     # After the name, field 3 comes first, so utime and stime are the 12th
     # and 13th words.
     awk -v tck="$clk_tck" '{ printf "%.2f", ($12 + $13) / tck }' <<<"$stat"
+}
+
+cpu_source() {
+    if [[ -r "/proc/$1/task/$1/schedstat" ]]; then
+        echo "run time from /proc/PID/task/*/schedstat, in ns"
+    else
+        echo "user + system from /proc/PID/stat, in clock ticks"
+    fi
 }
 
 resident_kb() {
@@ -199,7 +220,7 @@ measure() {
     rss_end="$(resident_kb "$clock_pid")"
 
     used() {
-        awk -v a="${after[$1]}" -v b="${before[$1]}" 'BEGIN { printf "%.2f", a - b }'
+        awk -v a="${after[$1]}" -v b="${before[$1]}" 'BEGIN { printf "%.3f", a - b }'
     }
     local clock_client clock_server xclock_client xclock_server clock_manager=0 xclock_manager=0
     clock_client="$(used "$clock_pid")"
@@ -212,7 +233,7 @@ measure() {
     fi
 
     echo
-    echo "CPU seconds over $duration s, $case_name (user + system, from /proc/PID/stat; startup left out):"
+    echo "CPU seconds over $duration s, $case_name ($(cpu_source "$clock_pid"); startup left out):"
     printf '  %-28s %8s\n' "clock client" "$clock_client" "clock's X server" "$clock_server"
     ((with_manager)) && printf '  %-28s %8s\n' "clock's picom" "$clock_manager"
     printf '  %-28s %8s\n' "xclock client" "$xclock_client" "xclock's X server" "$xclock_server"
@@ -223,8 +244,8 @@ measure() {
         -v xc="$xclock_client" -v xs="$xclock_server" -v xm="$xclock_manager" \
         -v d="$duration" -v target="$target" -v what="$what" -v composited="$with_manager" 'BEGIN {
         clock = cc + cs + cm; xclock = xc + xs + xm
-        printf "  %-28s %8.2f  (%.2f%% of one CPU)\n", "clock, " what, clock, 100 * clock / d
-        printf "  %-28s %8.2f  (%.2f%% of one CPU)\n", "xclock, " what, xclock, 100 * xclock / d
+        printf "  %-28s %8.3f  (%.2f%% of one CPU)\n", "clock, " what, clock, 100 * clock / d
+        printf "  %-28s %8.3f  (%.2f%% of one CPU)\n", "xclock, " what, xclock, 100 * xclock / d
         if (xclock > 0) {
             ratio = clock / xclock
             printf "  ratio clock / xclock        %8.2f  (target within %dx: %s)\n", ratio, target,

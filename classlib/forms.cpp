@@ -220,6 +220,11 @@ void TForm::Invalidate()
     InvalidateWindow(Handle());
 }
 
+void TForm::InvalidateRect(const TRect& rect)
+{
+    InvalidateWindowRect(Handle(), RECT{rect.Left, rect.Top, rect.Right, rect.Bottom});
+}
+
 void TForm::Update()
 {
     UpdateWindow(Handle());

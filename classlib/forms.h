@@ -93,6 +93,9 @@ public:
     void Close();
     // Marks the whole window for repainting.
     void Invalidate();
+    // Marks part of the window for repainting, in the window's device
+    // pixels (those of a bitmap drawn at (0, 0) on its canvas).
+    void InvalidateRect(const TRect& rect);
     // Repaints what is marked now, before returning.
     void Update();
     // Sends a message to the form's handlers, as the system would.

@@ -256,9 +256,16 @@ void BeginWindowMove(HWND window);
 
 // Marks the whole window for repainting (erasing first).
 void InvalidateWindow(HWND window);
+// Marks part of the window for repainting (erasing first): `rect`, in the
+// window's device pixels, those of the picture PaintBitmap copies to it
+// from (0, 0). The next repaint brings what was marked since the last one
+// up to date and may leave the rest as it is.
+void InvalidateWindowRect(HWND window, const RECT& rect);
 // Delivers a pending repaint now (WM_ERASEBKGND, then WM_PAINT).
 void UpdateWindow(HWND window);
 // Inside WM_PAINT: copies the bitmap to the window with its top-left at (x, y).
+// As a system clips a paint to the parts marked for repainting, only those
+// need reach the screen; the window may keep the rest as it was.
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap);
 // Inside WM_ERASEBKGND: fills the whole window with the colour.
 void PaintBackground(HWND window, ColorRef color);

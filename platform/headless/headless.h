@@ -20,7 +20,12 @@ struct WindowRecord {
     OutlineRole outline_role = OutlineRole::shape;  // what WindowOutlineRole answers
     HRGN input_region = nullptr;  // the input outline last given by SetWindowInputRgn; the window owns it
     int input_region_changes = 0;  // successful SetWindowInputRgn calls
-    int invalidations = 0;
+    int invalidations = 0;      // InvalidateWindow and InvalidateWindowRect calls
+    // What the last paint was asked to bring up to date: the whole window
+    // (by InvalidateWindow or a show), else the box around the parts
+    // InvalidateWindowRect marked.
+    bool painted_whole = false;
+    RECT painted_part{0, 0, 0, 0};
     int erases = 0;             // background fills in WM_ERASEBKGND
     int paints = 0;             // WM_PAINT messages delivered
     HBITMAP last_painted = nullptr;  // the bitmap the last paint copied

@@ -1,5 +1,6 @@
 // Windows, timers, the message loop and the error report without a display.
 #include "platform/headless/headless.h"
+#include "platform/common/rect_math.h"
 #include "platform/common/scaled_rect.h"
 #include "platform/handles.h"
 
@@ -16,7 +17,17 @@ struct platform::WindowObject {
     UniqueRgn input_outline;  // the region record.input_region names
     WindowSink* sink = nullptr;
     bool invalid = false;
+    // What is marked for the next paint: the whole window, or `part` (empty
+    // when only a show, a reshape or nothing marked it).
+    bool invalid_whole = false;
+    RECT invalid_part{0, 0, 0, 0};
     bool in_paint = false;
+
+    void mark_whole()
+    {
+        invalid = true;
+        invalid_whole = true;
+    }
 };
 
 namespace platform {
@@ -93,7 +104,7 @@ bool ShowWindow(HWND window, int command)
     else
         ++window->record.shows;
     if (!was_visible && window->record.visible)
-        window->invalid = true;
+        window->mark_whole();
     return was_visible;
 }
 
@@ -164,14 +175,25 @@ void ReportCommandLine(CommandLineReport kind, std::string_view text)
 void InvalidateWindow(HWND window)
 {
     ++window->record.invalidations;
+    window->mark_whole();
+}
+
+void InvalidateWindowRect(HWND window, const RECT& rect)
+{
+    ++window->record.invalidations;
     window->invalid = true;
+    window->invalid_part = united(window->invalid_part, rect);
 }
 
 void UpdateWindow(HWND window)
 {
     if (!window->invalid || window->in_paint)
         return;
+    window->record.painted_whole = window->invalid_whole;
+    window->record.painted_part = window->invalid_part;
     window->invalid = false;
+    window->invalid_whole = false;
+    window->invalid_part = RECT{0, 0, 0, 0};
     window->in_paint = true;
     deliver(*window, WM_ERASEBKGND);
     ++window->record.paints;
@@ -198,6 +220,8 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
     window->outline.reset(region);
     window->record.region = region;
     ++window->record.region_changes;
+    // The parts a reshape shows anew are the window system's to find; a
+    // program that changes the picture marks what it changed.
     if (redraw)
         window->invalid = true;
     return 1;

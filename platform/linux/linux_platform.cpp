@@ -202,6 +202,11 @@ void InvalidateWindow(HWND window)
     active().invalidate_window(window);
 }
 
+void InvalidateWindowRect(HWND window, const RECT& rect)
+{
+    active().invalidate_window_rect(window, rect);
+}
+
 void UpdateWindow(HWND window)
 {
     active().update_window(window);

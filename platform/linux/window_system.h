@@ -34,6 +34,7 @@ struct WindowSystem {
     void (*set_window_stacking)(HWND window, WindowStacking stacking);
     void (*begin_window_move)(HWND window);
     void (*invalidate_window)(HWND window);
+    void (*invalidate_window_rect)(HWND window, const RECT& rect);
     void (*update_window)(HWND window);
     void (*paint_bitmap)(HWND window, int x, int y, HBITMAP bitmap);
     void (*paint_background)(HWND window, ColorRef color);

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iconv.h>
@@ -61,8 +62,20 @@ LocalTime GetLocalTime()
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     // tzset re-reads TZ and /etc/localtime when they changed, so a new time
-    // zone shows on the next tick rather than after a restart.
-    tzset();
+    // zone shows at once rather than after a restart. It looks at the file
+    // on every call, so while TZ stays the same it is asked once a second,
+    // not on every tick: a new /etc/localtime shows within a second.
+    static time_t zone_checked = -1;
+    static std::string zone_variable;
+    static bool zone_variable_set = false;
+    const char* variable = std::getenv("TZ");
+    if (now.tv_sec != zone_checked || (variable != nullptr) != zone_variable_set ||
+        (variable && zone_variable != variable)) {
+        tzset();
+        zone_checked = now.tv_sec;
+        zone_variable_set = variable != nullptr;
+        zone_variable = variable ? variable : "";
+    }
     tm parts{};
     localtime_r(&now.tv_sec, &parts);
     LocalTime t;

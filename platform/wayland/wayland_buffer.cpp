@@ -87,28 +87,34 @@ void ShmSurface::resize(int width, int height)
         mark_changed(row, 0, m_width);
 }
 
-void ShmSurface::paint(int x, int y, BitmapObject& bitmap, White white)
+void ShmSurface::paint(int x, int y, BitmapObject& bitmap, White white, const RECT& part)
 {
     if (bitmap.format != PixelFormat::pf24bit)
         return;
-    const int x0 = std::max(x, 0), x1 = std::min(x + bitmap.width, m_width);
-    const int y0 = std::max(y, 0), y1 = std::min(y + bitmap.height, m_height);
+    int x0 = std::max(x, 0), x1 = std::min(x + bitmap.width, m_width);
+    int y0 = std::max(y, 0), y1 = std::min(y + bitmap.height, m_height);
     const bool white_is_clear = white == White::see_through;
     // Most rows of a tick are as they were: those given the same bytes as
-    // last time are passed over whole.
+    // last time are passed over whole. Beside the last whole paint, only
+    // what was marked for repainting can differ from it.
     const bool whole = x0 == 0 && y0 == 0 && x1 == m_width && y1 == m_height && x == 0 && y == 0;
     const bool compare = whole && m_source_valid && m_source_white_clear == white_is_clear;
+    if (compare) {
+        x0 = std::max(x0, part.left), x1 = std::min(x1, part.right);
+        y0 = std::max(y0, part.top), y1 = std::min(y1, part.bottom);
+    }
     if (whole)
         m_source.resize(static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * 3);
-    const size_t row_bytes = 3 * static_cast<size_t>(x1 - x0);
+    const size_t source_stride = 3 * static_cast<size_t>(m_width);
+    const size_t span_bytes = x1 > x0 ? 3 * static_cast<size_t>(x1 - x0) : 0;
     // The pixels that differ from the picture are found while copying.
-    for (int row = y0; row < y1; ++row) {
+    for (int row = y0; row < y1 && span_bytes > 0; ++row) {
         const uint8_t* from = bitmap.row(row - y) + 3 * (x0 - x);
         if (whole) {
-            uint8_t* kept = m_source.data() + static_cast<size_t>(row) * row_bytes;
-            if (compare && std::memcmp(kept, from, row_bytes) == 0)
+            uint8_t* kept = m_source.data() + static_cast<size_t>(row) * source_stride + 3 * static_cast<size_t>(x0);
+            if (compare && std::memcmp(kept, from, span_bytes) == 0)
                 continue;
-            std::memcpy(kept, from, row_bytes);
+            std::memcpy(kept, from, span_bytes);
         }
         uint32_t* to = m_picture.data() + static_cast<size_t>(row) * static_cast<size_t>(m_width);
         int first = -1, last = -1;

@@ -223,8 +223,11 @@ public:
     // What a pure white pixel of a painted bitmap becomes.
     enum class White { see_through, opaque };
     // Copies the 24-bit bitmap into the picture with its top-left at (x, y);
-    // every pixel is opaque but white ones as `white` says.
-    void paint(int x, int y, BitmapObject& bitmap, White white);
+    // every pixel is opaque but white ones as `white` says. Once a whole
+    // bitmap was painted at (0, 0), a paint of the same size and white
+    // looks only at `part` of the picture, where the bitmap may have
+    // changed since.
+    void paint(int x, int y, BitmapObject& bitmap, White white, const RECT& part);
     void fill(ColorRef colour);
 
     // Sends the changed box of the picture as a new frame, if the surface
@@ -328,6 +331,7 @@ void SetWindowBounds(HWND window, const RECT& client);
 void SetWindowStacking(HWND window, WindowStacking stacking);
 void BeginWindowMove(HWND window);
 void InvalidateWindow(HWND window);
+void InvalidateWindowRect(HWND window, const RECT& rect);
 void UpdateWindow(HWND window);
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap);
 void PaintBackground(HWND window, ColorRef color);

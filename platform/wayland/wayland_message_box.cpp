@@ -23,7 +23,7 @@ public:
         Connection& c = connection();
         if (!m_report.picture() || (!c.wm_base && !c.layer_shell) || !m_surface.create(m_width, m_height))
             throw PlatformError("the error report cannot be shown");
-        m_surface.paint(0, 0, *m_report.picture(), ShmSurface::White::opaque);
+        m_surface.paint(0, 0, *m_report.picture(), ShmSurface::White::opaque, RECT{0, 0, m_width, m_height});
         add_surface_target(m_surface.surface(), *this);
 
         if (c.layer_shell) {

@@ -4,6 +4,7 @@
 // xdg_toplevel the compositor places. Either way the outline (or the input
 // outline, once the program gives one) becomes the surface's input and
 // opaque region, and white is see-through.
+#include "platform/common/rect_math.h"
 #include "platform/common/region_rects.h"
 #include "platform/handles.h"
 #include "platform/wayland/wayland_region.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace platform::wayland {
 
@@ -55,6 +57,8 @@ struct WindowObject final : SurfaceTarget {
     Owned<zxdg_toplevel_decoration_v1> decoration;
     bool visible = false;
     bool dirty = false;
+    // What the next paint brings up to date, in the picture's pixels.
+    RECT paint_part{0, 0, 0, 0};
     bool in_paint = false;
     bool state_changed = false;  // role state or the outline wait for a commit
     WindowStacking stacking = WindowStacking::normal;
@@ -614,6 +618,7 @@ void WindowObject::paint_if_needed()
         in_paint = true;
         deliver(WM_ERASEBKGND);
         deliver(WM_PAINT);
+        paint_part = RECT{0, 0, 0, 0};
         in_paint = false;
     }
     if (surface.has_pending_frame())
@@ -781,6 +786,13 @@ void BeginWindowMove(HWND window)
 void InvalidateWindow(HWND window)
 {
     window->dirty = true;
+    window->paint_part = RECT{0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+}
+
+void InvalidateWindowRect(HWND window, const RECT& rect)
+{
+    window->dirty = true;
+    window->paint_part = united(window->paint_part, rect);
 }
 
 void UpdateWindow(HWND window)
@@ -801,7 +813,8 @@ void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
     // With an outline, white is the see-through colour, as everything
     // outside the outline is.
     window->surface.paint(x, y, *bitmap,
-                          window->cut_out() ? ShmSurface::White::see_through : ShmSurface::White::opaque);
+                          window->cut_out() ? ShmSurface::White::see_through : ShmSurface::White::opaque,
+                          window->paint_part);
 }
 
 void PaintBackground(HWND window, ColorRef color)

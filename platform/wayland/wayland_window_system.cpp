@@ -50,6 +50,7 @@ const linux_desktop::WindowSystem& window_system()
         [](platform::HWND w, WindowStacking stacking) { wayland::SetWindowStacking(own(w), stacking); },
         [](platform::HWND w) { wayland::BeginWindowMove(own(w)); },
         [](platform::HWND w) { wayland::InvalidateWindow(own(w)); },
+        [](platform::HWND w, const RECT& rect) { wayland::InvalidateWindowRect(own(w), rect); },
         [](platform::HWND w) { wayland::UpdateWindow(own(w)); },
         [](platform::HWND w, int x, int y, HBITMAP bitmap) { wayland::PaintBitmap(own(w), x, y, bitmap); },
         [](platform::HWND w, ColorRef color) { wayland::PaintBackground(own(w), color); },

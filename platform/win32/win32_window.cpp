@@ -551,6 +551,13 @@ void InvalidateWindow(HWND window)
     ::InvalidateRect(native(window), nullptr, TRUE);
 }
 
+void InvalidateWindowRect(HWND window, const RECT& rect)
+{
+    // The client area's pixels are the picture's: the window is not scaled.
+    const ::RECT part{rect.left, rect.top, rect.right, rect.bottom};
+    ::InvalidateRect(native(window), &part, TRUE);
+}
+
 void UpdateWindow(HWND window)
 {
     ::UpdateWindow(native(window));

@@ -2,8 +2,10 @@
 //
 // Back buffers are 24-bit (blue, green, red); the server wants its own
 // format, on a 24-bit screen 32 bits a pixel. Each paint converts and sends
-// only the box of pixels that changed since the last one: five times a
-// second most of the face stays as it was.
+// only the box of pixels that changed since the last one, and looks for
+// them only where the window was marked for repainting: five times a second
+// most of the face stays as it was.
+#include "platform/common/rect_math.h"
 #include "platform/x11/x11_internal.h"
 
 #include <poll.h>
@@ -212,32 +214,44 @@ void ServerImage::wait_for_completion()
     m_in_flight = false;
 }
 
-// The smallest box holding every pixel that differs from the last picture
-// sent, which it then records; empty when nothing changed.
-RECT ServerImage::changed_box(BitmapObject& bitmap)
+// The smallest box holding every pixel of `part` that differs from the last
+// picture sent, which it then records; empty when nothing changed. After
+// send_all, or when the picture's size changed, the whole picture. Sets
+// `looked` to the part of the picture it compared (or took whole), and
+// m_changed to the stretch of each row that changed.
+RECT ServerImage::changed_box(BitmapObject& bitmap, const RECT& part, RECT& looked)
 {
     const int bpp = bytes_per_pixel(bitmap.format);
     const size_t stride = static_cast<size_t>(bitmap.width) * bpp;
-    RECT box{bitmap.width, bitmap.height, 0, 0};
     const bool everything = m_send_all || m_last_stride != stride || m_last.size() != stride * bitmap.height;
+    m_send_all = false;
+    m_changed.clear();
     if (everything) {
         m_last.resize(stride * bitmap.height);
         m_last_stride = stride;
-        box = RECT{0, 0, bitmap.width, bitmap.height};
-    }
-    for (int y = 0; y < bitmap.height; ++y) {
-        const uint8_t* now = bitmap.row(y);
-        uint8_t* last = m_last.data() + stride * y;
-        if (everything) {
-            std::memcpy(last, now, stride);
-            continue;
+        for (int y = 0; y < bitmap.height; ++y) {
+            std::memcpy(m_last.data() + stride * y, bitmap.row(y), stride);
+            m_changed.push_back(RowSpan{y, 0, bitmap.width});
         }
-        if (std::memcmp(now, last, stride) == 0)
+        looked = RECT{0, 0, bitmap.width, bitmap.height};
+        return looked;
+    }
+    const RECT within = intersected(part, RECT{0, 0, bitmap.width, bitmap.height});
+    looked = within;
+    RECT box{bitmap.width, bitmap.height, 0, 0};
+    if (is_empty(within))
+        return box;
+    const size_t from = static_cast<size_t>(within.left) * bpp, to = static_cast<size_t>(within.right) * bpp;
+    const size_t bytes = to - from;
+    for (int y = within.top; y < within.bottom; ++y) {
+        const uint8_t* now = bitmap.row(y) + from;
+        uint8_t* last = m_last.data() + stride * y + from;
+        if (std::memcmp(now, last, bytes) == 0)
             continue;
         // The row differs somewhere: its first and last differing bytes,
         // eight at a time where they are equal.
-        size_t first = 0, end = stride;
-        while (first + 8 <= stride && std::memcmp(now + first, last + first, 8) == 0)
+        size_t first = 0, end = bytes;
+        while (first + 8 <= bytes && std::memcmp(now + first, last + first, 8) == 0)
             first += 8;
         while (now[first] == last[first])
             ++first;
@@ -246,12 +260,13 @@ RECT ServerImage::changed_box(BitmapObject& bitmap)
         while (now[end - 1] == last[end - 1])
             --end;
         std::memcpy(last + first, now + first, end - first);
-        box.left = std::min(box.left, static_cast<int>(first / bpp));
-        box.right = std::max(box.right, static_cast<int>((end - 1) / bpp) + 1);
+        const RowSpan span{y, static_cast<int>((from + first) / bpp), static_cast<int>((from + end - 1) / bpp) + 1};
+        m_changed.push_back(span);
+        box.left = std::min(box.left, span.left);
+        box.right = std::max(box.right, span.right);
         box.top = std::min(box.top, y);
         box.bottom = y + 1;
     }
-    m_send_all = false;
     return box;
 }
 
@@ -280,22 +295,25 @@ void ServerImage::convert_translucent_span(BitmapObject& bitmap, int y, int x0, 
     }
 }
 
-void ServerImage::put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, PixelForm form)
+RECT ServerImage::put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, PixelForm form, const RECT& part)
 {
     Connection& c = connection();
     if (!ensure(bitmap.width, bitmap.height, form))
-        return;
-    const RECT box = changed_box(bitmap);
-    if (box.left >= box.right || box.top >= box.bottom)
-        return;
+        return RECT{0, 0, 0, 0};
+    RECT covered{0, 0, 0, 0};
+    const RECT box = changed_box(bitmap, part, covered);
+    if (is_empty(box))
+        return covered;
     // The server may still be reading the last picture from shared memory.
     if (m_shared && m_in_flight)
         wait_for_completion();
-    for (int row = box.top; row < box.bottom; ++row) {
+    // The picture holds every pixel as it was last sent: only what changed
+    // is converted, though the whole box goes to the drawable.
+    for (const RowSpan& span : m_changed) {
         if (form == PixelForm::translucent)
-            convert_translucent_span(bitmap, row, box.left, box.right);
+            convert_translucent_span(bitmap, span.y, span.left, span.right);
         else
-            convert_span(bitmap, row, box.left, box.right);
+            convert_span(bitmap, span.y, span.left, span.right);
     }
     const unsigned w = static_cast<unsigned>(box.right - box.left), h = static_cast<unsigned>(box.bottom - box.top);
     if (m_shared) {
@@ -304,6 +322,7 @@ void ServerImage::put(::Drawable target, GC gc, int x, int y, BitmapObject& bitm
     } else {
         XPutImage(c.display, target, gc, m_image.get(), box.left, box.top, x + box.left, y + box.top, w, h);
     }
+    return covered;
 }
 
 }  // namespace platform::x11

@@ -182,10 +182,12 @@ public:
     ServerImage(const ServerImage&) = delete;
     ServerImage& operator=(const ServerImage&) = delete;
 
-    // Sends the drawable the box of the bitmap that changed since the last
-    // put, converted to the pixel form; the whole bitmap after send_all or
-    // a change of form.
-    void put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, PixelForm form);
+    // Sends the drawable the box of the bitmap's `part` that changed since
+    // it was last sent, converted to the pixel form; the whole bitmap after
+    // send_all or a change of form. `part` is in the bitmap's pixels; what
+    // lies outside it is taken to be as it was last sent. Returns the part
+    // of the bitmap the drawable now has as it is.
+    RECT put(::Drawable target, GC gc, int x, int y, BitmapObject& bitmap, PixelForm form, const RECT& part);
     // The next put sends the whole picture: the drawable lost what it had
     // (it was exposed, or is new).
     void send_all() { m_send_all = true; }
@@ -196,7 +198,7 @@ private:
     bool ensure(int width, int height, PixelForm form);
     void release();
     void wait_for_completion();
-    RECT changed_box(BitmapObject& bitmap);
+    RECT changed_box(BitmapObject& bitmap, const RECT& part, RECT& looked);
     void convert_span(BitmapObject& bitmap, int y, int x0, int x1);
     void convert_translucent_span(BitmapObject& bitmap, int y, int x0, int x1);
 
@@ -209,9 +211,14 @@ private:
     bool m_standard_layout = true;  // 32-bit pixels of blue, green, red, pad
     bool m_true_colour = true;      // pixels are colours; else colormap cells
     PixelForm m_form = PixelForm::screen;
-    // The bitmap's rows as last sent; the picture holds them converted.
+    // The bitmap's pixels as last sent; the picture holds them converted.
     std::vector<uint8_t> m_last;
     size_t m_last_stride = 0;
+    // The stretches of rows that changed in the put under way.
+    struct RowSpan {
+        int y, left, right;
+    };
+    std::vector<RowSpan> m_changed;
     bool m_send_all = true;
 };
 
@@ -271,6 +278,7 @@ void SetWindowBounds(HWND window, const RECT& client);
 void SetWindowStacking(HWND window, WindowStacking stacking);
 void BeginWindowMove(HWND window);
 void InvalidateWindow(HWND window);
+void InvalidateWindowRect(HWND window, const RECT& rect);
 void UpdateWindow(HWND window);
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap);
 void PaintBackground(HWND window, ColorRef color);

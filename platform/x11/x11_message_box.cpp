@@ -118,7 +118,9 @@ public:
         m_dirty = false;
         // Painted only when exposed or changed: all of it each time.
         m_image.send_all();
-        m_image.put(m_window, m_gc, 0, 0, *m_report.picture(), x11::PixelForm::screen);
+        const BitmapObject& picture = *m_report.picture();
+        m_image.put(m_window, m_gc, 0, 0, *m_report.picture(), x11::PixelForm::screen,
+                    RECT{0, 0, picture.width, picture.height});
     }
 
 private:

@@ -8,6 +8,7 @@
 // under one the window is made anew with a 32-bit visual whose alpha hides
 // the picture's white, and the outline shapes only where it takes clicks.
 #include "platform/handles.h"
+#include "platform/common/rect_math.h"
 #include "platform/common/region_rects.h"
 #include "platform/common/scaled_rect.h"
 #include "platform/x11/x11_internal.h"
@@ -52,6 +53,10 @@ struct WindowObject final : x11::EventTarget {
     std::vector<XRectangle> rectangles;  // reused for sending it
     x11::ServerImage image;
     unsigned long last_paint_serial = 0;  // the request number of the last paint
+    // What the next paint brings up to date, in the window's pixels, and
+    // what the last one did.
+    RECT paint_part{0, 0, 0, 0};
+    RECT painted_part{0, 0, 0, 0};
     WindowStacking stacking = WindowStacking::normal;
     XButtonEvent last_press{};  // the press a move begun in its handler starts from
     // A move the program makes itself: the pointer's and the window's
@@ -358,11 +363,14 @@ void WindowObject::handle_event(XEvent& event)
     case Expose:
         // Reshaping exposes the parts the outline gained, but the paint
         // that follows every reshape covers them already: they changed, so
-        // they lie in the box it sends. Only what was exposed after the
-        // last paint went out needs painting again, all of it. A
+        // the program marked them, and they lie in what the paint brought
+        // up to date. Only what was exposed after the last paint went out,
+        // or beside what it covered, needs painting again, all of it. A
         // translucent window is never reshaped, and its exposures come
         // from being mapped, which a paint on its way may have missed.
-        if (event.xexpose.serial >= last_paint_serial || form == x11::PixelForm::translucent) {
+        if (event.xexpose.serial >= last_paint_serial || form == x11::PixelForm::translucent ||
+            !contains(painted_part, RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                                         event.xexpose.y + event.xexpose.height})) {
             dirty = true;
             image.send_all();
         }
@@ -449,8 +457,10 @@ void WindowObject::paint_if_needed()
         return;
     dirty = false;
     in_paint = true;
+    painted_part = RECT{0, 0, 0, 0};
     deliver(WM_ERASEBKGND);
     deliver(WM_PAINT);
+    paint_part = RECT{0, 0, 0, 0};
     in_paint = false;
 }
 
@@ -704,9 +714,19 @@ void BeginWindowMove(HWND window)
     window->move_window_y = y;
 }
 
+// The whole window, whatever its size.
+constexpr RECT kWholeWindow{0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+
 void InvalidateWindow(HWND window)
 {
     window->dirty = true;
+    window->paint_part = kWholeWindow;
+}
+
+void InvalidateWindowRect(HWND window, const RECT& rect)
+{
+    window->dirty = true;
+    window->paint_part = united(window->paint_part, rect);
 }
 
 void UpdateWindow(HWND window)
@@ -718,7 +738,13 @@ void UpdateWindow(HWND window)
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 {
     window->last_paint_serial = NextRequest(connection().display);
-    window->image.put(window->xid, window->gc.get(), x, y, *bitmap, window->form);
+    const RECT part =
+        intersected(window->paint_part, RECT{0, 0, window->params.client_width, window->params.client_height});
+    const RECT covered = window->image.put(window->xid, window->gc.get(), x, y, *bitmap, window->form,
+                                           RECT{part.left - x, part.top - y, part.right - x, part.bottom - y});
+    window->painted_part =
+        united(window->painted_part,
+               RECT{covered.left + x, covered.top + y, covered.right + x, covered.bottom + y});
 }
 
 void PaintBackground(HWND window, ColorRef color)

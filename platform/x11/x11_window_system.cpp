@@ -39,6 +39,7 @@ const linux_desktop::WindowSystem& window_system()
         [](platform::HWND w, WindowStacking stacking) { x11::SetWindowStacking(own(w), stacking); },
         [](platform::HWND w) { x11::BeginWindowMove(own(w)); },
         [](platform::HWND w) { x11::InvalidateWindow(own(w)); },
+        [](platform::HWND w, const RECT& rect) { x11::InvalidateWindowRect(own(w), rect); },
         [](platform::HWND w) { x11::UpdateWindow(own(w)); },
         [](platform::HWND w, int x, int y, HBITMAP bitmap) { x11::PaintBitmap(own(w), x, y, bitmap); },
         [](platform::HWND w, ColorRef color) { x11::PaintBackground(own(w), color); },

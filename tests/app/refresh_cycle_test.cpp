@@ -326,3 +326,74 @@ TEST_F(RefreshCycleTest, WhereTheOutlineOnlyTakesClicksItIsTheDialSentWhenItChan
     EXPECT_EQ(window().input_region_changes, sent + 2) << "the window may have lost it meanwhile";
     EXPECT_TRUE(headless::reports().empty());
 }
+
+// Each tick marks for repainting only what it changed, and every pixel it
+// changed: a pixel left out would stay old on the screen, as the window
+// shows the rest of the picture as it was. A tick whose region steps fail
+// is not painted, so the next paint must bring its changes too.
+TEST_F(RefreshCycleTest, EachPaintCoversEveryPixelChangedSinceTheLastOne)
+{
+    m_form->Show();
+    headless::fire_timers();
+    auto snapshot = [&] {
+        const TBitmap& face = *m_form->BackBuffer();
+        std::vector<TColor> pixels;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x)
+                pixels.push_back(test::pixel(face, x, y));
+        return pixels;
+    };
+    std::vector<TColor> shown = snapshot();
+    const struct {
+        LocalTime time;
+        bool fails;
+        const char* why;
+    } ticks[] = {
+        {test::at(2026, 12, 15, 10, 8, 30, 200), false, "the second hand moves over the hour marks"},
+        {test::at(2026, 12, 15, 10, 8, 30, 400), false, "and on"},
+        {test::at(2026, 12, 15, 10, 8, 33, 0), false, "a jump of a few seconds"},
+        {test::at(2026, 12, 15, 10, 8, 33, 200), true, "the outline fails: nothing is painted"},
+        {test::at(2026, 12, 15, 10, 8, 33, 400), false, "so this paint brings both ticks' changes"},
+        {test::at(2026, 12, 15, 10, 8, 40, 0), false, "the minute hand steps: the dial is drawn anew"},
+        {test::at(2026, 12, 15, 10, 8, 52, 0), false, "the second hand crosses the minute hand"},
+        {test::at(2026, 12, 15, 10, 8, 52, 200), false, "and leaves it"},
+        {test::at(2026, 12, 15, 23, 59, 59, 800), false, "a clock jump to just before midnight"},
+        {test::at(2026, 12, 16, 0, 0, 0, 0), false, "the date changes"},
+    };
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.why);
+        m_clock.set(tick.time);
+        const int paints = window().paints;
+        if (tick.fails)
+            FailRegionCall(RegionCall::combine, 1);
+        headless::fire_timers();
+        if (tick.fails) {
+            EXPECT_EQ(window().paints, paints);
+            continue;
+        }
+        ASSERT_EQ(window().paints, paints + 1);
+        const std::vector<TColor> now = snapshot();
+        const RECT part = window().painted_part;
+        int changed = 0, left_out = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x) {
+                if (now[static_cast<size_t>(y) * 600 + x] == shown[static_cast<size_t>(y) * 600 + x])
+                    continue;
+                ++changed;
+                if (!window().painted_whole && !(x >= part.left && x < part.right && y >= part.top && y < part.bottom))
+                    ++left_out;
+            }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(left_out, 0) << "changed pixels outside what the paint covers";
+        shown = now;
+    }
+    headless::clear_reports();
+
+    // A tick that moves the second hand alone marks its old and new places,
+    // not the whole window.
+    m_clock.set(test::at(2026, 12, 16, 0, 0, 0, 200));
+    headless::fire_timers();
+    const RECT part = window().painted_part;
+    EXPECT_FALSE(window().painted_whole);
+    EXPECT_LT(static_cast<long>(part.right - part.left) * (part.bottom - part.top), 600L * 600 / 8);
+}

@@ -157,28 +157,78 @@ TEST_F(X11WindowTest, ShapeIsTheFacesNonWhitePixels)
     }
 }
 
+// A tick paints only what it changed; what the screen shows inside the
+// shape is the back buffer all the same, tick after tick: the second hand
+// moving over the white, over the marks and across the minute hand, and
+// the dial drawn anew when the minute hand steps.
 TEST_F(X11WindowTest, PaintShowsTheBackBufferInsideTheShape)
 {
-    run_loop_for(300);
+    const struct {
+        LocalTime time;
+        const char* why;
+    } ticks[] = {
+        {test::at(2026, 12, 15, 10, 8, 30, 0), "the first paints"},
+        {test::at(2026, 12, 15, 10, 8, 30, 200), "the second hand moves"},
+        {test::at(2026, 12, 15, 10, 8, 30, 400), "and on"},
+        {test::at(2026, 12, 15, 10, 8, 39, 800), "a jump of nine seconds"},
+        {test::at(2026, 12, 15, 10, 8, 40, 0), "the minute hand steps"},
+        {test::at(2026, 12, 15, 10, 8, 52, 0), "the second hand over the minute hand"},
+        {test::at(2026, 12, 15, 10, 8, 52, 200), "and off it"},
+    };
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.why);
+        m_clock.set(tick.time);
+        run_loop_for(250);
+        sync();
+        const RECT r = test::screen_rect(look, m_window);
+        XImage* image = XGetImage(look, DefaultRootWindow(look), r.left, r.top, 600, 600, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        const TBitmap& face = *m_form->BackBuffer();
+        int compared = 0, differ = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const TColor expected = test::pixel(face, x, y);
+                if (expected == clWhite)
+                    continue;  // cut out: the root shows there
+                const unsigned long p = XGetPixel(image, x, y);
+                const TColor shown = static_cast<TColor>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
+                ++compared;
+                differ += shown != expected;
+            }
+        XDestroyImage(image);
+        EXPECT_GT(compared, 10000);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// A part marked for repainting reaches the screen with the next paint, also
+// where only colours changed and no reshape exposed anything.
+TEST_F(X11WindowTest, APaintBringsThePartMarkedForRepaintingUpToDate)
+{
+    m_form->UpdateClock();
+    UpdateWindow(m_form->Handle());
     sync();
-    const RECT r = test::screen_rect(look, m_window);
-    XImage* image = XGetImage(look, DefaultRootWindow(look), r.left, r.top, 600, 600, AllPlanes, ZPixmap);
+    // The hour mark at three turns red, in the same shape.
+    auto& back = const_cast<TBitmap&>(*m_form->BackBuffer());
+    const TRect mark{520, 290, 600, 311};
+    int recoloured = 0;
+    for (int y = mark.Top; y < mark.Bottom; ++y)
+        for (int x = mark.Left; x < mark.Right; ++x)
+            if (test::pixel(back, x, y) != clWhite) {
+                uint8_t* p = back.ScanLine(y) + 3 * x;
+                p[0] = 0, p[1] = 0, p[2] = 0xFF;
+                ++recoloured;
+            }
+    ASSERT_GT(recoloured, 100);
+    InvalidateWindowRect(m_form->Handle(), RECT{mark.Left, mark.Top, mark.Right, mark.Bottom});
+    UpdateWindow(m_form->Handle());
+    sync();
+    const RECT w = test::screen_rect(look, m_window);
+    XImage* image = XGetImage(look, DefaultRootWindow(look), w.left + 560, w.top + 300, 1, 1, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    const TBitmap& face = *m_form->BackBuffer();
-    int compared = 0, differ = 0;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 600; ++x) {
-            const TColor expected = test::pixel(face, x, y);
-            if (expected == clWhite)
-                continue;  // cut out: the root shows there
-            const unsigned long p = XGetPixel(image, x, y);
-            const TColor shown = static_cast<TColor>(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
-            ++compared;
-            differ += shown != expected;
-        }
+    const unsigned long shown = XGetPixel(image, 0, 0) & 0xFFFFFF;
     XDestroyImage(image);
-    EXPECT_GT(compared, 10000);
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(shown, 0xFF0000u) << "red, as the back buffer has it";
 }
 
 // An outline the window refuses leaves the one it has. The window used to
