@@ -47,8 +47,8 @@ const LocalTime kFixedTime{2026, 12, 15, 10, 8, 30, 0};
 // request, paint): its median CPU time, in microseconds.
 constexpr double kClientCycleTargetUs = 500.0;
 
-// Long enough that the server's CPU, which /proc counts in whole clock
-// ticks (10 ms), is measured to about one per cent.
+// Long enough that the server's CPU is measured to about one per cent even
+// where /proc counts it only in whole clock ticks (10 ms).
 constexpr double kCycleMinSeconds = 3.0;
 
 // Ticks of the benchmark that keeps the program's pace, five a second.

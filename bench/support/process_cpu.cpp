@@ -4,6 +4,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+
+#include <dirent.h>
 #include <unistd.h>
 
 namespace bench {
@@ -20,6 +22,24 @@ std::string read_file(const std::string& path)
 
 double process_cpu_seconds(pid_t pid)
 {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* dir = opendir(tasks.c_str())) {
+        unsigned long long nanoseconds = 0;
+        bool any = false;
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::istringstream line(read_file(tasks + "/" + entry->d_name + "/schedstat"));
+            unsigned long long ran = 0;
+            if (line >> ran) {
+                nanoseconds += ran;
+                any = true;
+            }
+        }
+        closedir(dir);
+        if (any)
+            return static_cast<double>(nanoseconds) * 1e-9;
+    }
     const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     // The command name, field 2, stands in parentheses and may hold spaces;
     // fields are counted from the last closing one, which ends field 2.

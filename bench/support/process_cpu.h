@@ -6,9 +6,11 @@
 
 namespace bench {
 
-// The CPU time a process has used so far, user and system, in seconds:
-// fields 14 and 15 of /proc/<pid>/stat, counted in clock ticks. -1 when the
-// file cannot be read.
+// The CPU time a process has used so far, all its threads together, in
+// seconds: the scheduler's run time of each thread, in nanoseconds, from
+// /proc/<pid>/task/*/schedstat; where the kernel keeps no schedstat, user
+// and system time from fields 14 and 15 of /proc/<pid>/stat, counted in
+// clock ticks (10 ms). -1 when neither can be read.
 double process_cpu_seconds(pid_t pid);
 
 }  // namespace bench
