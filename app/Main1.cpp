@@ -199,10 +199,10 @@ void TForm1::UpdateClock()
         }
     } else {
         // The outline is what shows: the whole face, on every tick. Only
-        // the rows that changed are scanned again.
+        // the box that changed is scanned again.
         FDialSent = false;
         TRegion region;
-        FRuns.Scan(*FBackBuffer, kTransparentColor, FRescan.Top, FRescan.Bottom);
+        FRuns.Scan(*FBackBuffer, kTransparentColor, FRescan);
         FRescan = TRect{};
         region.makeRgnFromRuns(FRuns);
         UniqueRgn outline = region.CopyHandle();

@@ -1,5 +1,6 @@
 #include "shape/Reg.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -86,27 +87,34 @@ struct Pattern {
     }
 };
 
-// Calls add(left, right) for each run of the row, left to right.
+// Calls add(left, right) for each run of pixels `from` to `to` (exclusive)
+// of the row, left to right, as if the row ended on both sides of them.
 // Transparent stretches are skipped 32 pixels, then eight, at a time; a
 // face is mostly white, so most of the picture goes by that way.
 template <typename Add>
-void scan_row(const uint8_t* row, int width, const Pattern& transparent, Add&& add)
+void scan_span(const uint8_t* row, int from, int to, const Pattern& transparent, Add&& add)
 {
-    int x = 0;
-    while (x < width) {
-        while (x + 32 <= width && transparent.thirty_two(row + 3 * x))
+    int x = from;
+    while (x < to) {
+        while (x + 32 <= to && transparent.thirty_two(row + 3 * x))
             x += 32;
-        while (x + 8 <= width && transparent.eight(row + 3 * x))
+        while (x + 8 <= to && transparent.eight(row + 3 * x))
             x += 8;
-        while (x < width && transparent.pixel(row + 3 * x))
+        while (x < to && transparent.pixel(row + 3 * x))
             ++x;
-        if (x == width)
+        if (x == to)
             break;
         const int start = x;
-        while (x < width && !transparent.pixel(row + 3 * x))
+        while (x < to && !transparent.pixel(row + 3 * x))
             ++x;
         add(start, x);
     }
+}
+
+template <typename Add>
+void scan_row(const uint8_t* row, int width, const Pattern& transparent, Add&& add)
+{
+    scan_span(row, 0, width, transparent, add);
 }
 
 // The header of a block whose count is filled in once the rectangles are
@@ -163,25 +171,48 @@ void WriteRegionData(const TBitmap& bitmap, TColor colour, TMemoryStream& stream
 
 void TRowRuns::Scan(const TBitmap& bitmap, TColor colour, int top, int bottom)
 {
+    Scan(bitmap, colour, TRect{0, top, bitmap.Width(), bottom});
+}
+
+void TRowRuns::Scan(const TBitmap& bitmap, TColor colour, const TRect& changed)
+{
     if (bitmap.GetPixelFormat() != pf24bit)
         RaiseRgnError("TRegion.makeRgnFromBitmap Failed");
     const int width = bitmap.Width(), height = bitmap.Height();
+    TRect box = changed;
     if (width != m_width || height != m_height || colour != m_colour) {
         m_width = width;
         m_height = height;
         m_colour = colour;
-        m_rows.resize(static_cast<size_t>(height));
-        top = 0;
-        bottom = height;
+        m_rows.assign(static_cast<size_t>(height), {});
+        box = TRect{0, 0, width, height};
     }
-    top = top < 0 ? 0 : top;
-    bottom = bottom > height ? height : bottom;
+    const int top = std::max(box.Top, 0), bottom = std::min(box.Bottom, height);
+    const int left = std::max(box.Left, 0), right = std::min(box.Right, width);
+    if (left >= right)
+        return;
     const Pattern transparent(colour);
     for (int y = top; y < bottom; ++y) {
         std::vector<Run>& runs = m_rows[static_cast<size_t>(y)];
-        runs.clear();
-        if (width > 0)
-            scan_row(bitmap.ScanLine(y), width, transparent, [&](int left, int right) { runs.push_back(Run{left, right}); });
+        // The stretch read again grows to take in the runs that reach into
+        // the box or touch it, which may have merged with what changed; it
+        // then has a pixel of the transparent colour (or the row's end) on
+        // either side, which nothing inside can merge across.
+        int from = left, to = right;
+        auto first = runs.begin();
+        while (first != runs.end() && first->right < from)
+            ++first;
+        if (first != runs.end() && first->left < from)
+            from = first->left;
+        auto last = first;
+        while (last != runs.end() && last->left <= to) {
+            to = std::max(to, last->right);
+            ++last;
+        }
+        m_scanned.clear();
+        scan_span(bitmap.ScanLine(y), from, to, transparent, [&](int l, int r) { m_scanned.push_back(Run{l, r}); });
+        first = runs.erase(first, last);
+        runs.insert(first, m_scanned.begin(), m_scanned.end());
     }
 }
 

@@ -44,6 +44,10 @@ public:
     // it; every row when the picture's size or `colour` differs from the
     // last scan's. The bitmap must be 24-bit.
     void Scan(const platform::TBitmap& bitmap, platform::TColor colour, int top, int bottom);
+    // The same for a picture that changed only inside `changed`: of its
+    // rows, only the columns of the box (and of the runs that reach into
+    // it) are read again.
+    void Scan(const platform::TBitmap& bitmap, platform::TColor colour, const platform::TRect& changed);
     // Writes the region data block of the runs at the stream's position,
     // as WriteRegionData writes the picture's.
     void WriteRegionData(platform::TMemoryStream& stream) const;
@@ -56,6 +60,7 @@ private:
     platform::TColor m_colour = 0;
     // One list for each row; each keeps its room from one scan to the next.
     std::vector<std::vector<Run>> m_rows;
+    std::vector<Run> m_scanned;  // the runs of a stretch scanned again
 };
 
 // A region owned by the object; never null while the object lives.

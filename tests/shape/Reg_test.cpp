@@ -312,6 +312,72 @@ TEST_F(RegionTest, KeptRunsGiveWhatAFullScanGives)
     EXPECT_EQ(test::region_pixels(region.Handle(), 40, 30), test::opaque_pixels(*picture, clRed));
 }
 
+// A picture that changed only inside a box is scanned again there, and
+// where runs reach into the box or touch it; runs that merge with what
+// changed, or split from it, must come out as a full scan has them.
+TEST_F(RegionTest, KeptRunsRescannedInABoxGiveWhatAFullScanGives)
+{
+    auto picture = white_bitmap(64, 12);
+    std::mt19937 random(11);
+    TRowRuns runs;
+    auto expect_same_as_full_scan = [&](const char* step) {
+        TMemoryStream kept, full;
+        runs.WriteRegionData(kept);
+        WriteRegionData(*picture, clWhite, full);
+        ASSERT_EQ(kept.Size(), full.Size()) << step;
+        EXPECT_EQ(std::memcmp(kept.Memory(), full.Memory(), kept.Size()), 0) << step;
+    };
+    auto paint = [&](int y, int from, int to, TColor colour) {
+        for (int x = from; x < to; ++x)
+            set_pixel(*picture, x, y, colour);
+    };
+    // Row 2 holds a long run across the middle, row 3 runs that end and
+    // start right at the box's edges, row 4 runs a pixel away from them.
+    paint(2, 10, 50, clBlack);
+    paint(3, 5, 20, clBlack);
+    paint(3, 40, 60, clBlack);
+    paint(4, 5, 19, clBlack);
+    paint(4, 41, 60, clBlack);
+    runs.Scan(*picture, clWhite, TRect{0, 0, 0, 0});
+    expect_same_as_full_scan("the first scan reads every row, whatever box it is given");
+
+    const struct {
+        TRect box;  // where the picture changes, and what is scanned again
+        int row;
+        int from, to;  // the pixels painted inside the box
+        TColor colour;
+        const char* why;
+    } steps[] = {
+        {{20, 2, 40, 3}, 2, 20, 40, clWhite, "a hole cut in a run that reaches past both sides"},
+        {{20, 2, 40, 3}, 2, 20, 40, clRed, "the hole filled: one run again"},
+        {{20, 3, 40, 4}, 3, 20, 40, clBlack, "a run touching runs that end and start at the edges merges them"},
+        {{20, 3, 40, 4}, 3, 21, 39, clWhite, "and splits from them again"},
+        {{20, 4, 40, 5}, 4, 20, 40, clBlack, "a run a pixel from its neighbours merges with them"},
+        {{0, 5, 64, 6}, 5, 0, 64, clBlack, "a box as wide as the picture"},
+        {{60, 5, 64, 6}, 5, 60, 64, clWhite, "a box at the right edge"},
+        {{0, 5, 3, 6}, 5, 0, 3, clWhite, "a box at the left edge"},
+        {{-10, -1, 80, 1}, 0, 0, 64, clBlack, "a box past the picture is clipped"},
+        {{30, 6, 30, 8}, 6, 30, 30, clBlack, "an empty box reads nothing"},
+    };
+    for (const auto& step : steps) {
+        paint(step.row, step.from, step.to, step.colour);
+        runs.Scan(*picture, clWhite, step.box);
+        expect_same_as_full_scan(step.why);
+    }
+
+    // Scattered changes, each scanned again in a box around it.
+    for (int i = 0; i < 300; ++i) {
+        const int x = static_cast<int>(random() % 64), y = static_cast<int>(random() % 12);
+        const int w = 1 + static_cast<int>(random() % 6);
+        const TRect box{x, y, std::min(x + w, 64), y + 1};
+        paint(y, box.Left, box.Right, random() % 2 ? clBlack : clWhite);
+        runs.Scan(*picture, clWhite, box);
+        expect_same_as_full_scan("a scattered change");
+        if (HasFailure())
+            break;
+    }
+}
+
 TEST_F(RegionTest, LoadsAtMostFourThousandRectanglesPerCreation)
 {
     const struct {
