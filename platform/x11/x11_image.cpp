@@ -24,9 +24,6 @@ namespace {
 // How long a paint may wait for the server to finish reading the last one.
 constexpr std::chrono::milliseconds kCompletionWait{250};
 
-// The rows of one band of what a translucent window's paint sends.
-constexpr int kBandRows = 16;
-
 int shift_of(unsigned long mask)
 {
     int shift = 0;
@@ -318,38 +315,17 @@ RECT ServerImage::put(::Drawable target, GC gc, int x, int y, BitmapObject& bitm
         else
             convert_span(bitmap, span.y, span.left, span.right);
     }
-    // A shaped window is clipped to its many rectangles, which the server
-    // walks once for each request: one box goes. A translucent window is
-    // clipped to its square, and a compositing manager repaints what each
-    // request damaged: a box for each band of rows, as wide as what changed
-    // in it, so a thin slanting hand damages a strip along itself instead
-    // of the square around it.
-    m_boxes.clear();
-    if (form == PixelForm::translucent) {
-        for (const RowSpan& span : m_changed) {
-            const RECT row{span.left, span.y, span.right, span.y + 1};
-            if (!m_boxes.empty() && m_boxes.back().top / kBandRows == span.y / kBandRows)
-                m_boxes.back() = united(m_boxes.back(), row);
-            else
-                m_boxes.push_back(row);
-        }
+    // One box: each further request costs the server more than the pixels
+    // of the box around the hand's path (strips of sixteen rows along it
+    // cost the server a third more under a compositing manager, which
+    // gained nothing from the smaller damage).
+    const unsigned w = static_cast<unsigned>(box.right - box.left), h = static_cast<unsigned>(box.bottom - box.top);
+    if (m_shared) {
+        XShmPutImage(c.display, target, gc, m_image.get(), box.left, box.top, x + box.left, y + box.top, w, h, True);
+        m_in_flight = true;
     } else {
-        m_boxes.push_back(box);
+        XPutImage(c.display, target, gc, m_image.get(), box.left, box.top, x + box.left, y + box.top, w, h);
     }
-    for (size_t i = 0; i < m_boxes.size(); ++i) {
-        const RECT& b = m_boxes[i];
-        const unsigned w = static_cast<unsigned>(b.right - b.left), h = static_cast<unsigned>(b.bottom - b.top);
-        if (m_shared) {
-            // The server reads them in order: the last one's completion
-            // says it is done with the picture.
-            const bool last = i + 1 == m_boxes.size();
-            XShmPutImage(c.display, target, gc, m_image.get(), b.left, b.top, x + b.left, y + b.top, w, h,
-                         last ? True : False);
-        } else {
-            XPutImage(c.display, target, gc, m_image.get(), b.left, b.top, x + b.left, y + b.top, w, h);
-        }
-    }
-    m_in_flight = m_shared;
     return covered;
 }
 

@@ -219,7 +219,6 @@ private:
         int y, left, right;
     };
     std::vector<RowSpan> m_changed;
-    std::vector<RECT> m_boxes;  // what the put under way sends
     bool m_send_all = true;
 };
 
