@@ -6,8 +6,13 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace platform {
+
+// Every pixel a window or picture can have, whatever its size.
+constexpr RECT kEverywhere{0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
 
 inline bool is_empty(const RECT& r)
 {

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace platform::wayland {
 
@@ -786,7 +785,7 @@ void BeginWindowMove(HWND window)
 void InvalidateWindow(HWND window)
 {
     window->dirty = true;
-    window->paint_part = RECT{0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
+    window->paint_part = kEverywhere;
 }
 
 void InvalidateWindowRect(HWND window, const RECT& rect)

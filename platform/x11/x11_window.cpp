@@ -714,13 +714,10 @@ void BeginWindowMove(HWND window)
     window->move_window_y = y;
 }
 
-// The whole window, whatever its size.
-constexpr RECT kWholeWindow{0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()};
-
 void InvalidateWindow(HWND window)
 {
     window->dirty = true;
-    window->paint_part = kWholeWindow;
+    window->paint_part = kEverywhere;
 }
 
 void InvalidateWindowRect(HWND window, const RECT& rect)

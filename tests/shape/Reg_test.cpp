@@ -67,6 +67,17 @@ TMemoryStream stream_of_rects(int32_t count)
     return stream;
 }
 
+// The block the kept runs write is the one a full scan of the picture
+// writes, byte for byte.
+void expect_full_scan_block(const TRowRuns& runs, const TBitmap& picture, TColor colour, const char* step)
+{
+    TMemoryStream kept, full;
+    runs.WriteRegionData(kept);
+    WriteRegionData(picture, colour, full);
+    ASSERT_EQ(kept.Size(), full.Size()) << step;
+    EXPECT_EQ(std::memcmp(kept.Memory(), full.Memory(), kept.Size()), 0) << step;
+}
+
 class RegionTest : public ::testing::Test {
 protected:
     void SetUp() override { m_live_at_start = LiveRegionCount(); }
@@ -251,13 +262,7 @@ TEST_F(RegionTest, KeptRunsGiveWhatAFullScanGives)
     for (int i = 0; i < 400; ++i)
         set_pixel(*picture, static_cast<int>(random() % 97), static_cast<int>(random() % 61), clBlack);
     TRowRuns runs;
-    auto expect_same_as_full_scan = [&](const char* step) {
-        TMemoryStream kept, full;
-        runs.WriteRegionData(kept);
-        WriteRegionData(*picture, clWhite, full);
-        ASSERT_EQ(kept.Size(), full.Size()) << step;
-        EXPECT_EQ(std::memcmp(kept.Memory(), full.Memory(), kept.Size()), 0) << step;
-    };
+    auto expect_same_as_full_scan = [&](const char* step) { expect_full_scan_block(runs, *picture, clWhite, step); };
     runs.Scan(*picture, clWhite, 10, 20);
     expect_same_as_full_scan("the first scan reads every row, whatever rows it is given");
 
@@ -301,11 +306,7 @@ TEST_F(RegionTest, KeptRunsGiveWhatAFullScanGives)
     picture = std::move(other);
     expect_same_as_full_scan("a picture of another size");
     runs.Scan(*picture, clRed, 0, 0);
-    TMemoryStream kept, full_red;
-    runs.WriteRegionData(kept);
-    WriteRegionData(*picture, clRed, full_red);
-    ASSERT_EQ(kept.Size(), full_red.Size());
-    EXPECT_EQ(std::memcmp(kept.Memory(), full_red.Memory(), kept.Size()), 0) << "another transparent colour";
+    expect_full_scan_block(runs, *picture, clRed, "another transparent colour");
 
     TRegion region;
     region.makeRgnFromRuns(runs);
@@ -320,13 +321,7 @@ TEST_F(RegionTest, KeptRunsRescannedInABoxGiveWhatAFullScanGives)
     auto picture = white_bitmap(64, 12);
     std::mt19937 random(11);
     TRowRuns runs;
-    auto expect_same_as_full_scan = [&](const char* step) {
-        TMemoryStream kept, full;
-        runs.WriteRegionData(kept);
-        WriteRegionData(*picture, clWhite, full);
-        ASSERT_EQ(kept.Size(), full.Size()) << step;
-        EXPECT_EQ(std::memcmp(kept.Memory(), full.Memory(), kept.Size()), 0) << step;
-    };
+    auto expect_same_as_full_scan = [&](const char* step) { expect_full_scan_block(runs, *picture, clWhite, step); };
     auto paint = [&](int y, int from, int to, TColor colour) {
         for (int x = from; x < to; ++x)
             set_pixel(*picture, x, y, colour);
