@@ -5,6 +5,7 @@
 #include "wayland/support/client_process.h"
 #include "wayland/support/clock_on_screen.h"
 #include "wayland/support/screenshot.h"
+#include "wayland/support/sway_clock_test.h"
 #include "wayland/support/sway_server.h"
 #include "tools/libpng_reader.h"
 #include "x11/x_look.h"
@@ -42,13 +43,6 @@ using test::read_file;
 using test::wait_for_face;
 using test::window_origin;
 constexpr int kFace = 600;
-
-#define SKIP_WITHOUT_SWAY()                                                  \
-    do {                                                                     \
-        const std::string reason = test::SwayServer::skip_reason();          \
-        if (!reason.empty())                                                 \
-            GTEST_SKIP() << reason;                                          \
-    } while (false)
 
 TEST(WaylandClock, ShowsTheFaceAloneCentredForTenSeconds)
 {
@@ -139,63 +133,16 @@ TEST(WaylandClock, EndsWithOneLineAndStatusOneWithinASecondWhenTheCompositorDies
     EXPECT_NE(message.find("lost the connection to the Wayland compositor"), std::string::npos) << message;
 }
 
-// The clock at a known place over a click logger in the background layer,
-// painted in the ground's red so that screenshots see the clock alone, with
-// a virtual pointer to click and drag with.
-class WaylandInputTest : public ::testing::Test {
-protected:
-    // Where the clock's window is put; corner pixels of the window are
-    // always cut out (the face is round), the mark at three o'clock is
-    // always drawn.
-    static constexpr int kX = 100, kY = 80;
-    static constexpr int kHoleX = kX + 10, kHoleY = kY + 10;
-    static constexpr int kStrokeX = kX + 560, kStrokeY = kY + 300;
+// The input tests on an output at scale 1.
+using WaylandInputTest = test::SwayInputTest;
+INSTANTIATE_TEST_SUITE_P(AtScale, WaylandInputTest, ::testing::Values(1), test::scale_name);
 
-    void SetUp() override
-    {
-        const std::string reason = test::SwayServer::skip_reason();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
-        m_sway = std::make_unique<test::SwayServer>();
-        m_logger = std::make_unique<test::ClientProcess>(
-            std::vector<std::string>{test::wayland_client("wl_click_logger"), "--layer", "background", "--colour",
-                                     "ff0000"},
-            m_sway->client_env());
-        ASSERT_TRUE(m_logger->wait_for_line("ready 1280 800")) << m_logger->output();
-        m_pointer = std::make_unique<test::ClientProcess>(
-            std::vector<std::string>{test::wayland_client("wl_pointer_tool")}, m_sway->client_env());
-        ASSERT_TRUE(m_pointer->wait_for_line("ready")) << m_pointer->output();
-        m_clock = std::make_unique<Clock>(*m_sway, std::vector<std::string>{"-geometry", "+100+80"});
-        const Box box = wait_for_face(*m_sway);
-        ASSERT_GT(box.right, box.left) << m_clock->errors();
-        ASSERT_EQ(window_origin(box), std::make_pair(kX, kY))
-            << test::take_screenshot(*m_sway).save_png("wayland-input-start");
-    }
-
-    // Runs one pointer command and waits until the compositor has handled it.
-    void pointer(const std::string& command)
-    {
-        ASSERT_TRUE(m_pointer->send(command));
-        ASSERT_TRUE(m_pointer->wait_for_line("ok " + command)) << m_pointer->output();
-    }
-
-    // The logger's next line, or "" when it says nothing within the time.
-    std::string logged(double seconds = 2.0) { return m_logger->read_line(seconds).value_or(""); }
-
-    std::unique_ptr<test::SwayServer> m_sway;
-    std::unique_ptr<test::ClientProcess> m_logger, m_pointer;
-    std::unique_ptr<Clock> m_clock;
-};
-
-TEST_F(WaylandInputTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStrokeDoesNot)
+TEST_P(WaylandInputTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStrokeDoesNot)
 {
     pointer("click " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY) + " left");
     pointer("click " + std::to_string(kHoleX) + " " + std::to_string(kHoleY) + " left");
     // The first press the logger sees is the one through the hole.
-    std::string line;
-    while ((line = logged()).rfind("press", 0) != 0 && !line.empty()) {
-    }
-    EXPECT_EQ(line, "press 272 " + std::to_string(kHoleX) + " " + std::to_string(kHoleY))
+    EXPECT_EQ(logged_press(), "press 272 " + std::to_string(kHoleX) + " " + std::to_string(kHoleY))
         << "logged: " << m_logger->output();
 }
 
@@ -205,7 +152,7 @@ TEST_F(WaylandInputTest, AClickOnACutOutPixelReachesTheSurfaceBelowAndOneOnAStro
 // degrees ahead of it, inside the hour marks and away from the other hands,
 // is clicked again and again while the hand passes over it, and every
 // press reaches the surface below.
-TEST_F(WaylandInputTest, ClicksOnTheMovingSecondHandFallThrough)
+TEST_P(WaylandInputTest, ClicksOnTheMovingSecondHandFallThrough)
 {
     const int cx = kX + 300, cy = kY + 300;
     auto on_dial = [&](int radius, int angle) {
@@ -256,23 +203,16 @@ TEST_F(WaylandInputTest, ClicksOnTheMovingSecondHandFallThrough)
                                << m_logger->output();
 }
 
-TEST_F(WaylandInputTest, ARightDragFromAStrokeMovesTheClockWithThePointerExactly)
+TEST_P(WaylandInputTest, ARightDragFromAStrokeMovesTheClockWithThePointerExactly)
 {
-    pointer("move " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY));
-    pointer("press right");
     // Several steps: each motion is measured from the press, not added to
     // the one before.
-    for (int step = 1; step <= 5; ++step)
-        pointer("move " + std::to_string(kStrokeX + 30 * step) + " " + std::to_string(kStrokeY + 17 * step));
-    pointer("release right");
+    right_drag(kStrokeX, kStrokeY, 150, 85, 5);
     const Box box = wait_for_face(*m_sway);
     EXPECT_EQ(window_origin(box), std::make_pair(kX + 150, kY + 85));
 
     // Where it was left, it stays: a new drag starts from there.
-    pointer("move " + std::to_string(kStrokeX + 150) + " " + std::to_string(kStrokeY + 85));
-    pointer("press right");
-    pointer("move " + std::to_string(kStrokeX + 100) + " " + std::to_string(kStrokeY + 85));
-    pointer("release right");
+    right_drag(kStrokeX + 150, kStrokeY + 85, -50, 0);
     EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 100, kY + 85));
     EXPECT_EQ(m_clock->errors(), "");
 }
@@ -282,17 +222,12 @@ TEST_F(WaylandInputTest, ARightDragFromAStrokeMovesTheClockWithThePointerExactly
 // where the surface is after each new margin then moved the clock half as
 // far as the pointer in ten steps. Ten steps, and the place written at the
 // end, must match the pointer's travel exactly.
-TEST_F(WaylandInputTest, ARightDragInTenStepsMovesTheClockExactlyAndRemembersThatPlace)
+TEST_P(WaylandInputTest, ARightDragInTenStepsMovesTheClockExactlyAndRemembersThatPlace)
 {
-    pointer("move " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY));
-    pointer("press right");
-    for (int step = 1; step <= 10; ++step)
-        pointer("move " + std::to_string(kStrokeX + 10 * step) + " " + std::to_string(kStrokeY + 5 * step));
-    pointer("release right");
+    right_drag(kStrokeX, kStrokeY, 100, 50, 10);
     EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 100, kY + 50))
         << test::take_screenshot(*m_sway).save_png("wayland-drag-ten-steps");
-    kill(m_clock->pid(), SIGTERM);
-    ASSERT_EQ(m_clock->wait(5), 0);
+    ASSERT_EQ(m_clock->end_with(SIGTERM), 0);
     EXPECT_EQ(m_clock->errors(), "");
     const std::string remembered = read_file(g_state_folder.position_file());
     EXPECT_NE(remembered.find("\nx=" + std::to_string(kX + 100) + "\ny=" + std::to_string(kY + 50) + "\n"),
@@ -302,15 +237,11 @@ TEST_F(WaylandInputTest, ARightDragInTenStepsMovesTheClockExactlyAndRemembersTha
 
 // The layer surface's margins carry the remembered place: where a drag
 // left the clock, the next start without -geometry puts it.
-TEST_F(WaylandInputTest, TheNextStartPutsTheClockWhereADragLeftIt)
+TEST_P(WaylandInputTest, TheNextStartPutsTheClockWhereADragLeftIt)
 {
-    pointer("move " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY));
-    pointer("press right");
-    pointer("move " + std::to_string(kStrokeX + 70) + " " + std::to_string(kStrokeY + 40));
-    pointer("release right");
+    right_drag(kStrokeX, kStrokeY, 70, 40);
     ASSERT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX + 70, kY + 40));
-    kill(m_clock->pid(), SIGTERM);
-    ASSERT_EQ(m_clock->wait(5), 0);
+    ASSERT_EQ(m_clock->end_with(SIGTERM), 0);
     EXPECT_EQ(m_clock->errors(), "");
 
     Clock again(*m_sway, {});
@@ -320,19 +251,16 @@ TEST_F(WaylandInputTest, TheNextStartPutsTheClockWhereADragLeftIt)
     EXPECT_EQ(again.errors(), "");
 }
 
-TEST_F(WaylandInputTest, ARightDragFromAHoleMovesNothing)
+TEST_P(WaylandInputTest, ARightDragFromAHoleMovesNothing)
 {
-    pointer("move " + std::to_string(kHoleX) + " " + std::to_string(kHoleY));
-    pointer("press right");
-    pointer("move " + std::to_string(kHoleX + 200) + " " + std::to_string(kHoleY + 100));
-    pointer("release right");
+    right_drag(kHoleX, kHoleY, 200, 100);
     EXPECT_EQ(window_origin(wait_for_face(*m_sway)), std::make_pair(kX, kY));
 }
 
 // A click on the face gives it the keyboard; then either close key ends it
 // with 0. The seat gets its keyboard before the click, so that the clock
 // has taken it up by the time the keys come.
-TEST_F(WaylandInputTest, AClickThenTheCloseKeysEndItWithZero)
+TEST_P(WaylandInputTest, AClickThenTheCloseKeysEndItWithZero)
 {
     for (const char* keys : {"ctrl+w", "alt+F4"}) {
         SCOPED_TRACE(keys);

@@ -153,4 +153,22 @@ inline std::pair<int, int> window_origin(const Box& strokes)
     return {strokes.left - kStrokeMargins.left, strokes.top - kStrokeMargins.top};
 }
 
+// Whether the strokes are those of a window at (left, top), `size` device
+// pixels square, on an output at `scale`: they lie within a few device
+// pixels of its edges on every side, at any time of day.
+inline bool window_at(const Box& strokes, int left, int top, int size, int scale)
+{
+    const int margin = 4 * scale;
+    return strokes.left >= left && strokes.left <= left + margin && strokes.top >= top &&
+           strokes.top <= top + margin && strokes.right <= left + size && strokes.right >= left + size - margin &&
+           strokes.bottom <= top + size && strokes.bottom >= top + size - margin;
+}
+
+// The box as a failure message shows it.
+inline std::string describe(const Box& b)
+{
+    return std::to_string(b.left) + "," + std::to_string(b.top) + " to " + std::to_string(b.right) + "," +
+           std::to_string(b.bottom);
+}
+
 }  // namespace test

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -103,9 +102,8 @@ std::string GnomeServer::skip_reason()
             return std::string(program) + " is not installed; install the gnome-shell package";
     if (geteuid() != 0 && find_program("setpriv").empty())
         return "setpriv is not installed; install the util-linux package";
-    TestUser user{};
-    std::string reason;
-    if (!compositor_user(user, kRefusal, reason))
+    const std::string reason = why_no_compositor_user(kRefusal);
+    if (!reason.empty())
         return reason;
     struct stat info{};
     if (stat(kSeatsDir, &info) != 0) {
@@ -126,75 +124,49 @@ GnomeServer::GnomeServer()
     std::string ignored;
     compositor_user(m_user, kRefusal, ignored);
 
-    char dir_template[] = "/tmp/dialclock-gnome.XXXXXX";
-    if (!mkdtemp(dir_template))
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    m_dir = dir_template;
-    chmod(m_dir.c_str(), 0755);
-    m_home = m_dir + "/home";
-    m_runtime_dir = m_dir + "/runtime";
-    for (const std::string* folder : {&m_home, &m_runtime_dir}) {
-        if (mkdir(folder->c_str(), 0700) != 0 || chown(folder->c_str(), m_user.uid, m_user.gid) != 0) {
-            const std::string error = std::strerror(errno);
-            stop();
-            throw std::runtime_error("cannot make the shell's folder " + *folder + ": " + error);
-        }
-    }
-    const std::string log_path = m_dir + "/gnome-shell.log";
-    const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (log_fd < 0) {
-        stop();
-        throw std::runtime_error("cannot write " + log_path);
-    }
+    m_launch = std::make_unique<CompositorLaunch>("gnome", "the shell", m_user,
+                                                  std::vector<std::string>{"home", "runtime"}, "gnome-shell.log");
+    m_home = m_launch->path("home");
+    m_runtime_dir = m_launch->path("runtime");
 
     // Its own system bus (mutter and the shell ask it for logind and
     // more, and carry on without them) and session bus.
     const std::string system_bus = "unix:path=" + m_runtime_dir + "/system-bus";
     m_session_bus = "unix:path=" + m_runtime_dir + "/bus";
-    write_bus_config(m_dir + "/system-bus.conf", "system", system_bus);
-    write_bus_config(m_dir + "/session-bus.conf", "session", m_session_bus);
-    const char* path = std::getenv("PATH");
-    const std::vector<std::string> bus_environment = {std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
-                                                      "HOME=" + m_home};
-    m_system_bus = spawn_as(m_user, {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + m_dir + "/system-bus.conf"},
-                            bus_environment, m_dir, log_fd, Group::own);
-    m_session_bus_pid =
-        spawn_as(m_user, {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + m_dir + "/session-bus.conf"},
-                 bus_environment, m_dir, log_fd, Group::own);
+    write_bus_config(m_launch->path("system-bus.conf"), "system", system_bus);
+    write_bus_config(m_launch->path("session-bus.conf"), "session", m_session_bus);
+    const std::vector<std::string> bus_environment = compositor_environment(m_home);
+    m_system_bus = m_launch->spawn(
+        {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + m_launch->path("system-bus.conf")},
+        bus_environment, m_launch->dir(), Group::own);
+    m_session_bus_pid = m_launch->spawn(
+        {"dbus-daemon", "--nofork", "--nopidfile", "--config-file=" + m_launch->path("session-bus.conf")},
+        bus_environment, m_launch->dir(), Group::own);
     const bool buses = eventually(
         [&] {
             return std::filesystem::exists(m_runtime_dir + "/system-bus") && std::filesystem::exists(m_runtime_dir + "/bus");
         },
         10.0);
     if (!buses) {
-        close(log_fd);
         const std::string end = tail(log(), 15);
         stop();
         throw std::runtime_error("the shell's D-Bus daemons did not start; their log ends:\n" + end);
     }
 
-    // A fresh environment: nothing of the tests' own display or session may
-    // reach the shell. Settings live in its memory, for it alone.
-    const std::vector<std::string> environment = {
-        std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
-        "HOME=" + m_home,
-        "XDG_RUNTIME_DIR=" + m_runtime_dir,
-        "DBUS_SESSION_BUS_ADDRESS=" + m_session_bus,
-        "DBUS_SYSTEM_BUS_ADDRESS=" + system_bus,
-        "GSETTINGS_BACKEND=memory",
-        "NO_AT_BRIDGE=1",
-        "XDG_SESSION_TYPE=wayland",
-        "LANG=C.UTF-8",
-    };
-    m_shell = spawn_as(m_user,
-                       {"gnome-shell", "--headless", "--wayland", "--virtual-monitor",
-                        std::to_string(output_width) + "x" + std::to_string(output_height), "--unsafe-mode"},
-                       environment, m_home, log_fd, Group::own);
-    close(log_fd);
+    // Settings live in the shell's memory, for it alone.
+    const std::vector<std::string> environment = compositor_environment(
+        m_home, {"XDG_RUNTIME_DIR=" + m_runtime_dir, "DBUS_SESSION_BUS_ADDRESS=" + m_session_bus,
+                 "DBUS_SYSTEM_BUS_ADDRESS=" + system_bus, "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1",
+                 "XDG_SESSION_TYPE=wayland", "LANG=C.UTF-8"});
+    m_shell = m_launch->spawn({"gnome-shell", "--headless", "--wayland", "--virtual-monitor",
+                               std::to_string(output_width) + "x" + std::to_string(output_height), "--unsafe-mode"},
+                              environment, m_home, Group::own);
     if (m_shell < 0) {
+        const std::string error = std::strerror(errno);
         stop();
-        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        throw std::runtime_error("fork: " + error);
     }
+    m_launch->close_log();
 
     try {
         m_tool = std::make_unique<ClientProcess>(as_user(m_user, {wayland_client("gnome_shell_tool")}),
@@ -382,7 +354,7 @@ void GnomeServer::pointer_button(int button, bool pressed)
 
 std::string GnomeServer::log() const
 {
-    return read_text(m_dir + "/gnome-shell.log");
+    return m_launch->log();
 }
 
 void GnomeServer::stop()
@@ -391,11 +363,7 @@ void GnomeServer::stop()
     end_group(m_shell);
     end_group(m_session_bus_pid);
     end_group(m_system_bus);
-    if (!m_dir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-        m_dir.clear();
-    }
+    m_launch.reset();
 }
 
 }  // namespace test

@@ -82,7 +82,7 @@ private:
     void stop();
 
     TestUser m_user{};
-    std::string m_dir;   // the temporary folder everything lives in
+    std::unique_ptr<CompositorLaunch> m_launch;  // the temporary folder everything lives in
     std::string m_home;  // the shell's home, where it may write
     std::string m_runtime_dir;
     std::string m_socket;

@@ -7,15 +7,12 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test {
@@ -84,11 +81,7 @@ std::string KwinServer::skip_reason()
                    "packages";
     if (access((std::string(WAYLAND_CLIENTS_DIR) + "/wl_fake_input_tool").c_str(), X_OK) != 0)
         return "wl_fake_input_tool was not built: install the plasma-wayland-protocols package and configure again";
-    TestUser user{};
-    std::string reason;
-    if (!compositor_user(user, kRefusal, reason))
-        return reason;
-    return {};
+    return why_no_compositor_user(kRefusal);
 }
 
 KwinServer::KwinServer(double scale)
@@ -98,50 +91,26 @@ KwinServer::KwinServer(double scale)
         throw std::runtime_error(reason);
     compositor_user(m_user, kRefusal, reason);
 
-    char dir_template[] = "/tmp/dialclock-kwin.XXXXXX";
-    if (!mkdtemp(dir_template))
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    m_dir = dir_template;
-    chmod(m_dir.c_str(), 0755);
-    const std::string runtime = m_dir + "/runtime";
-    const std::string home = m_dir + "/home";
-    for (const std::string& dir : {runtime, home, home + "/.config"})
-        if (mkdir(dir.c_str(), 0700) != 0 || chown(dir.c_str(), m_user.uid, m_user.gid) != 0) {
-            const std::string error = std::strerror(errno);
-            stop();
-            throw std::runtime_error("cannot make KWin's folder " + dir + ": " + error);
-        }
+    m_launch = std::make_unique<CompositorLaunch>(
+        "kwin", "KWin", m_user, std::vector<std::string>{"runtime", "home", "home/.config"}, "kwin.log");
+    const std::string runtime = m_launch->path("runtime");
+    const std::string home = m_launch->path("home");
     // The packaged program carries a file capability, which a container may
     // refuse to run (EPERM); a plain copy of it runs anywhere.
-    const std::string kwin = m_dir + "/kwin_wayland";
+    const std::string kwin = m_launch->path("kwin_wayland");
     std::error_code copy_error;
     std::filesystem::copy_file(find_program("kwin_wayland"), kwin, copy_error);
-    if (copy_error) {
-        stop();
+    if (copy_error)
         throw std::runtime_error("cannot copy kwin_wayland: " + copy_error.message());
-    }
     chmod(kwin.c_str(), 0755);
     // Xwayland's sockets go here; made by the first X server as root, it is
     // missing where none ran yet, and KWin, not root, cannot make it.
     if (geteuid() == 0 && mkdir("/tmp/.X11-unix", 01777) == 0)
         chmod("/tmp/.X11-unix", 01777);
 
-    const std::string log_path = m_dir + "/kwin.log";
-    const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (log_fd < 0) {
-        stop();
-        throw std::runtime_error("cannot write " + log_path);
-    }
-    // A fresh environment: nothing of the tests' own display or session may
-    // reach KWin.
-    const char* path = std::getenv("PATH");
-    const std::vector<std::string> environment = {
-        std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
-        "HOME=" + home,
-        "XDG_RUNTIME_DIR=" + runtime,
-        "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
-        "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
-    };
+    const std::vector<std::string> environment = compositor_environment(
+        home, {"XDG_RUNTIME_DIR=" + runtime, "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+               "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"});
     // The session bus's address is written into the runtime folder. KWin
     // ends when dbus-run-session does, which ends with the test program.
     const std::vector<std::string> command = {
@@ -150,23 +119,15 @@ KwinServer::KwinServer(double scale)
         "exec setpriv --pdeathsig TERM -- \"$@\"",
         runtime, kwin, "--virtual", "--width", std::to_string(output_width), "--height", std::to_string(output_height),
         "--scale", std::to_string(scale), "--xwayland", "--socket", kSocketName};
-    m_pid = spawn_as(m_user, command, environment, m_dir, log_fd);
-    close(log_fd);
-    if (m_pid < 0) {
-        stop();
+    m_pid = m_launch->spawn(command, environment, m_launch->dir());
+    if (m_pid < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    }
+    m_launch->close_log();
     m_socket = runtime + "/" + kSocketName;
 
-    bool ended = false;
-    const bool up = eventually(
+    const std::string failure = m_launch->wait_for_start(
+        m_pid,
         [&] {
-            int status;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                ended = true;
-                m_pid = -1;
-                return true;
-            }
             if (access(m_socket.c_str(), F_OK) != 0 || access((runtime + "/bus").c_str(), F_OK) != 0)
                 return false;
             // KWin is the child of dbus-run-session; its Xwayland is KWin's.
@@ -174,12 +135,10 @@ KwinServer::KwinServer(double scale)
             m_x_display = m_kwin_pid > 0 ? xwayland_display(m_kwin_pid) : std::string();
             return !m_x_display.empty();
         },
-        start_timeout_seconds);
-    if (!up || ended) {
-        const std::string text = tail(log(), 15);
+        start_timeout_seconds, "twenty seconds");
+    if (!failure.empty()) {
         stop();
-        throw std::runtime_error(std::string(ended ? "KWin ended at start" : "KWin did not start within twenty seconds") +
-                                 "; its log ends:\n" + text);
+        throw std::runtime_error(failure);
     }
     m_bus = read_text(runtime + "/bus");
     const bool shows = eventually(
@@ -219,7 +178,7 @@ std::vector<std::string> KwinServer::as_compositor_user(const std::vector<std::s
 
 std::string KwinServer::log() const
 {
-    return read_text(m_dir + "/kwin.log");
+    return m_launch->log();
 }
 
 Screenshot KwinServer::screenshot() const
@@ -299,11 +258,7 @@ void KwinServer::stop()
         wait_for_exit(m_pid, 10);  // kills it when it lingers
         m_pid = -1;
     }
-    if (!m_dir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-        m_dir.clear();
-    }
+    m_launch.reset();
 }
 
 Screenshot take_screenshot(const KwinServer& kwin)

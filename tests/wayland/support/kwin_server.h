@@ -8,6 +8,7 @@
 #include "wayland/support/screenshot.h"
 #include "wayland/support/test_user.h"
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -55,7 +56,7 @@ private:
     void stop();
 
     TestUser m_user{};
-    std::string m_dir;
+    std::unique_ptr<CompositorLaunch> m_launch;  // the temporary folder everything lives in
     std::string m_socket;
     std::string m_x_display;
     std::string m_bus;  // the session bus KWin is on

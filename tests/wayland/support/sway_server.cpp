@@ -10,18 +10,12 @@
 #include <cstdio>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
-#include <grp.h>
 #include <pwd.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test {
@@ -39,11 +33,7 @@ std::string SwayServer::skip_reason()
         return "sway is not installed; install the sway package";
     if (find_program("grim").empty())
         return "grim is not installed; install the grim package";
-    TestUser user{};
-    std::string reason;
-    if (!compositor_user(user, kRefusal, reason))
-        return reason;
-    return {};
+    return why_no_compositor_user(kRefusal);
 }
 
 SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour, int scale) : m_scale(scale)
@@ -55,20 +45,12 @@ SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour, int scale) : m
     if (!compositor_user(user, kRefusal, reason))
         throw std::runtime_error(reason);
 
-    char dir_template[] = "/tmp/dialclock-sway.XXXXXX";
-    if (!mkdtemp(dir_template))
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    m_dir = dir_template;
-    // sway reads its configuration from here; only the runtime folder is
-    // private to it.
-    chmod(m_dir.c_str(), 0755);
-    m_runtime_dir = m_dir + "/runtime";
-    if (mkdir(m_runtime_dir.c_str(), 0700) != 0 || chown(m_runtime_dir.c_str(), user.uid, user.gid) != 0) {
-        const std::string error = std::strerror(errno);
-        stop();
-        throw std::runtime_error("cannot make sway's runtime folder " + m_runtime_dir + ": " + error);
-    }
-    const std::string config = m_dir + "/config";
+    // sway reads its configuration from the folder; only the runtime folder
+    // is private to it.
+    m_launch = std::make_unique<CompositorLaunch>("sway", "sway", user, std::vector<std::string>{"runtime"},
+                                                  "sway.log");
+    m_runtime_dir = m_launch->path("runtime");
+    const std::string config = m_launch->path("config");
     {
         std::ofstream out(config);
         char colour[8];
@@ -79,53 +61,24 @@ SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour, int scale) : m
             << "xwayland " << (xwayland == Xwayland::force ? "force" : "disable") << "\n";
     }
     chmod(config.c_str(), 0644);
-    const std::string log_path = m_dir + "/sway.log";
-    const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (log_fd < 0) {
-        stop();
-        throw std::runtime_error("cannot write " + log_path);
-    }
 
-    // A fresh environment: nothing of the tests' own display may reach sway.
-    const char* path = std::getenv("PATH");
-    const std::vector<std::string> environment = {
-        std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
-        "HOME=" + m_dir,
-        "XDG_RUNTIME_DIR=" + m_runtime_dir,
-        "WLR_BACKENDS=headless",
-        "WLR_LIBINPUT_NO_DEVICES=1",
-        "WLR_RENDERER=pixman",
-        "WLR_HEADLESS_OUTPUTS=1",
-    };
-    const std::vector<std::string> command = {"sway", "-d", "-c", config};
+    const std::vector<std::string> environment = compositor_environment(
+        m_launch->dir(), {"XDG_RUNTIME_DIR=" + m_runtime_dir, "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
+                          "WLR_RENDERER=pixman", "WLR_HEADLESS_OUTPUTS=1"});
     const auto started = std::chrono::steady_clock::now();
-    m_pid = spawn_as(user, command, environment, m_dir, log_fd);
-    close(log_fd);
-    if (m_pid < 0) {
-        stop();
+    m_pid = m_launch->spawn({"sway", "-d", "-c", config}, environment, m_launch->dir());
+    if (m_pid < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    }
+    m_launch->close_log();
 
     const std::string ready = "Running compositor on wayland display '";
-    bool ended = false;
-    const bool up = eventually(
-        [&] {
-            int status;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                ended = true;
-                m_pid = -1;
-                return true;
-            }
-            return !log_value(read_text(log_path), ready, '\'').empty();
-        },
-        start_timeout_seconds);
-    if (!up || ended) {
-        const std::string text = tail(log(), 15);
+    const std::string failure = m_launch->wait_for_start(
+        m_pid, [&] { return !log_value(log(), ready, '\'').empty(); }, start_timeout_seconds, "ten seconds");
+    if (!failure.empty()) {
         stop();
-        throw std::runtime_error(std::string(ended ? "sway ended at start" : "sway did not start within ten seconds") +
-                                 "; its log ends:\n" + text);
+        throw std::runtime_error(failure);
     }
-    const std::string text = read_text(log_path);
+    const std::string text = log();
     m_display_name = log_value(text, ready, '\'');
     m_socket = m_runtime_dir + "/" + m_display_name;
 
@@ -175,7 +128,7 @@ std::vector<std::string> SwayServer::client_env() const
 
 std::string SwayServer::log() const
 {
-    return read_text(m_dir + "/sway.log");
+    return m_launch->log();
 }
 
 void SwayServer::kill()
@@ -194,11 +147,7 @@ void SwayServer::stop()
         wait_for_exit(m_pid, 5);
         m_pid = -1;
     }
-    if (!m_dir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-        m_dir.clear();
-    }
+    m_launch.reset();
 }
 
 }  // namespace test

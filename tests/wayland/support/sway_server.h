@@ -7,6 +7,7 @@
 
 #include "wayland/support/test_user.h"
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -72,7 +73,7 @@ public:
 private:
     void stop();
 
-    std::string m_dir;  // the temporary folder everything lives in
+    std::unique_ptr<CompositorLaunch> m_launch;  // the temporary folder everything lives in
     std::string m_runtime_dir;
     std::string m_display_name;
     std::string m_socket;

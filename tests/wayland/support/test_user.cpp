@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test {
@@ -56,6 +61,14 @@ bool compositor_user(TestUser& user, const std::string& refusal, std::string& re
     }
     user = {entry->pw_uid, entry->pw_gid};
     return true;
+}
+
+std::string why_no_compositor_user(const std::string& refusal)
+{
+    TestUser user{};
+    std::string reason;
+    compositor_user(user, refusal, reason);
+    return reason;
 }
 
 pid_t spawn_as(const TestUser& user, const std::vector<std::string>& argv, const std::vector<std::string>& environment,
@@ -158,6 +171,91 @@ bool let_in_x_clients(const std::string& display_name, const TestUser& owner, co
         _exit(0);
     }
     return wait_for_exit(pid, seconds + 2) == 0;
+}
+
+CompositorLaunch::CompositorLaunch(const std::string& name, const std::string& who, const TestUser& user,
+                                   const std::vector<std::string>& user_folders, const std::string& log_name)
+    : m_who(who), m_user(user)
+{
+    std::string dir_template = "/tmp/dialclock-" + name + ".XXXXXX";
+    if (!mkdtemp(dir_template.data()))
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    m_dir = dir_template;
+    chmod(m_dir.c_str(), 0755);
+    for (const std::string& folder : user_folders) {
+        const std::string made = path(folder);
+        if (mkdir(made.c_str(), 0700) != 0 || chown(made.c_str(), user.uid, user.gid) != 0) {
+            const std::string error = std::strerror(errno);
+            remove();
+            throw std::runtime_error("cannot make " + m_who + "'s folder " + made + ": " + error);
+        }
+    }
+    m_log_path = path(log_name);
+    m_log_fd = open(m_log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_log_fd < 0) {
+        remove();
+        throw std::runtime_error("cannot write " + m_log_path);
+    }
+}
+
+CompositorLaunch::~CompositorLaunch()
+{
+    close_log();
+    remove();
+}
+
+std::string CompositorLaunch::log() const
+{
+    return read_text(m_log_path);
+}
+
+pid_t CompositorLaunch::spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                              const std::string& dir, Group group) const
+{
+    return spawn_as(m_user, argv, environment, dir, m_log_fd, group);
+}
+
+void CompositorLaunch::close_log()
+{
+    if (m_log_fd >= 0) {
+        close(m_log_fd);
+        m_log_fd = -1;
+    }
+}
+
+std::string CompositorLaunch::wait_for_start(pid_t& pid, const std::function<bool()>& ready, double seconds,
+                                             const std::string& in_words) const
+{
+    bool ended = false;
+    const bool up = eventually(
+        [&] {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+                pid = -1;
+                return true;
+            }
+            return ready();
+        },
+        seconds);
+    if (up && !ended)
+        return {};
+    return m_who + (ended ? " ended at start" : " did not start within " + in_words) + "; its log ends:\n" +
+           tail(log(), 15);
+}
+
+void CompositorLaunch::remove()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+std::vector<std::string> compositor_environment(const std::string& home, const std::vector<std::string>& more)
+{
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> environment = {std::string("PATH=") + (path ? path : "/usr/bin:/bin"), "HOME=" + home};
+    environment.insert(environment.end(), more.begin(), more.end());
+    return environment;
 }
 
 }  // namespace test
