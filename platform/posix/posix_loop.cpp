@@ -31,6 +31,29 @@ extern "C" void on_close_signal(int)
 
 }  // namespace
 
+LoopState& loop_state()
+{
+    static LoopState* state = new LoopState;
+    return *state;
+}
+
+TimerId SetTimer(unsigned interval_ms, TimerSink& sink)
+{
+    return loop_state().timers.add(interval_ms, sink);
+}
+
+void KillTimer(TimerId timer)
+{
+    loop_state().timers.remove(timer);
+}
+
+int take_exit_code()
+{
+    LoopState& state = loop_state();
+    state.quit = false;
+    return state.exit_code;
+}
+
 TimerId LoopTimers::add(unsigned interval_ms, TimerSink& sink)
 {
     const Nanoseconds interval = static_cast<Nanoseconds>(std::max(interval_ms, 1u)) * 1000000;

@@ -35,6 +35,27 @@ private:
     TimerId m_next = 1;
 };
 
+// What a loop that sleeps in poll keeps from one call to the next. A
+// program runs one window system's loop, so there is one of these.
+struct LoopState {
+    LoopTimers timers;
+    // PostQuitMessage was called: the loop is to end with exit_code.
+    bool quit = false;
+    int exit_code = 0;
+    // The close signals' pipe once the loop watches it; -1 before.
+    int signal_fd = -1;
+};
+// Never destroyed: forms and timers may still be torn down by other static
+// destructors at exit, after a function-local static would be gone.
+LoopState& loop_state();
+
+// platform.h's timer calls on the loop's timers.
+TimerId SetTimer(unsigned interval_ms, TimerSink& sink);
+void KillTimer(TimerId timer);
+// The status PostQuitMessage gave the loop that just ended; the next loop
+// runs until it is called again.
+int take_exit_code();
+
 // From the first call on, SIGINT and SIGTERM write a byte to a pipe instead
 // of ending the program; returns the pipe's read end, which poll can wait
 // on, or -1 when there is none.
