@@ -12,10 +12,11 @@ namespace platform::posix {
 
 class LoopTimers {
 public:
-    // A timer that calls the sink every interval_ms, its first tick on the
-    // next whole multiple of the interval on the wall clock, so a 200 ms
-    // timer ticks at .000, .200, .400 ... and the second hand passes each
-    // mark on time.
+    // A timer that calls the sink every interval_ms, each tick on a whole
+    // multiple of the interval on the wall clock and never before it, so a
+    // 200 ms timer ticks at .000, .200, .400 ... and the second hand passes
+    // each mark on time, and a 10 s one steps the minute hand on its
+    // second.
     TimerId add(unsigned interval_ms, TimerSink& sink);
     void remove(TimerId timer);
     // Calls the sinks of the timers that are due. A sink may add or remove
