@@ -24,6 +24,11 @@ int g_face_size_of_new_forms = kBackBufferSize;
 // The look the next TForm1 made takes; see SetLookOfNewForms.
 FaceLook g_look_of_new_forms;
 
+// How often the clock wakes without its second hand: the minute hand steps
+// every ten seconds, on the tenth second, and so does everything else the
+// dial shows (the hour hand every two minutes, the date at midnight).
+constexpr unsigned kMinuteStepInterval = 10000;
+
 // Rounds to the nearest integer, a value exactly halfway to the even one.
 int Round(long double value)
 {
@@ -111,6 +116,9 @@ void TForm1::Dispatch(TMessage& message)
     case WM_DPICHANGED:
         WMDpiChanged(message);
         break;
+    case WM_SEENCHANGED:
+        WMSeenChanged(message);
+        break;
     default:
         TForm::Dispatch(message);
         break;
@@ -124,6 +132,8 @@ void TForm1::FormCreate(TObject&)
     // another scale, it says so with WM_DPICHANGED.
     FBackBuffer = std::make_unique<TBitmap>();
     FBackBuffer->SetPixelFormat(pf24bit);
+    if (FLook.seconds == SecondHand::hidden)
+        Timer1->SetInterval(kMinuteStepInterval);
     SizeForScale(GetDisplayScale(nullptr));
     UpdateClock();
     const DisplayScale shown = GetDisplayScale(Handle());
@@ -300,6 +310,10 @@ void TForm1::DrawFace()
         Changed(box);
     }
 
+    if (FLook.seconds == SecondHand::hidden) {
+        FSecondHandBox = TRect{};
+        return;
+    }
     // The second hand, over everything else; its rim goes just before it,
     // over whatever lies under it, so it stands out from the other hands.
     const TPoint centre = Dial(0, 0);
@@ -454,4 +468,22 @@ void TForm1::WMDpiChanged(TMessage& message)
     SetWindowBounds(Handle(), RECT{left, top, left + ClientWidth, top + ClientHeight});
     UpdateClock();
     Update();
+}
+
+void TForm1::WMSeenChanged(TMessage& message)
+{
+    // No one can see the face: nothing is drawn, scanned, reshaped or
+    // painted, and the timer no longer wakes the program. Seen again, the
+    // face is drawn at once for the time it is now, and the ticks take up
+    // their rhythm on the wall clock. The timer is armed first, so a
+    // failure to draw leaves the clock ticking.
+    const bool seen = message.WParam != 0;
+    if (seen == FSeen)
+        return;
+    FSeen = seen;
+    Timer1->SetEnabled(seen);
+    if (seen) {
+        UpdateClock();
+        Update();
+    }
 }

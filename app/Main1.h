@@ -84,6 +84,7 @@ private:
     void WMExitSizeMove(platform::TMessage& message);
     void WMDisplayChange(platform::TMessage& message);
     void WMDpiChanged(platform::TMessage& message);
+    void WMSeenChanged(platform::TMessage& message);
     // Sizes the back buffer and the window's client size for the scale.
     void SizeForScale(platform::DisplayScale scale);
     // The window's top-left corner in the desktop's logical pixels.
@@ -123,6 +124,9 @@ private:
     std::string FDialDate;
     // The window has the dial as its outline for clicks.
     bool FDialSent = false;
+    // Someone can see the window; while no one can, the clock neither
+    // ticks nor draws.
+    bool FSeen = true;
     // The box the second hand, rim included, covers in the back buffer.
     platform::TRect FSecondHandBox{};
     // The runs of the back buffer's rows as the outline was last made from

@@ -155,6 +155,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.look.theme = *theme;
         } else if (name == "--outline") {
             result.look.rim = FaceRim::outline;
+        } else if (name == "--no-seconds") {
+            result.look.seconds = SecondHand::hidden;
         } else if (name == "--above" || name == "--below") {
             const WindowStacking stacking = name == "--above" ? WindowStacking::above : WindowStacking::below;
             if (result.stacking != WindowStacking::normal && result.stacking != stacking)
@@ -203,6 +205,10 @@ std::string UsageText()
            "      Give every stroke and letter a thin rim of\n"
            "      the opposite lightness, so the face reads\n"
            "      on any wallpaper, photos included.\n"
+           "  --no-seconds\n"
+           "      Leave out the second hand. The clock then\n"
+           "      wakes only when the minute hand steps,\n"
+           "      every ten seconds.\n"
            "  --forget-position\n"
            "      Delete the remembered position and exit.\n"
            "  -display NAME, --display NAME\n"

@@ -15,9 +15,13 @@ enum class FaceTheme { classic, light, dark, automatic };
 // Whether every stroke and glyph gets a rim of the opposite lightness.
 enum class FaceRim { none, outline };
 
+// Whether the face has its second hand (--no-seconds leaves it out).
+enum class SecondHand { shown, hidden };
+
 struct FaceLook {
     FaceTheme theme = FaceTheme::classic;
     FaceRim rim = FaceRim::none;
+    SecondHand seconds = SecondHand::shown;
 };
 
 // The theme named on the command line ("classic", "light", "dark", "auto"),

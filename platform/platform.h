@@ -166,6 +166,13 @@ constexpr uint32_t WM_EXITSIZEMOVE = 0x0232;
 // the handler to read before it returns; GetDisplayScale gives the new scale.
 constexpr uint32_t WM_DPICHANGED = 0x02E0;
 constexpr uint32_t CM_SHOWINGCHANGED = 0xB019;
+// Whether anyone can see the window changed, a message of this program's
+// own. WParam 0: no one can, though the window is shown (it is unmapped or
+// minimized, wholly covered, under the screen saver or the lock screen, on
+// a display that is off or on another virtual desktop, or the compositor
+// has stopped asking for its frames); 1: it can be seen again. A window
+// starts seen, and hears of each change once.
+constexpr uint32_t WM_SEENCHANGED = 0x8001;
 
 struct TMessage {
     uint32_t Msg = 0;

@@ -41,9 +41,16 @@ std::vector<HWND> windows();
 // Sends a message to the window's owner, as the system would.
 void send(HWND window, uint32_t msg);
 
+// Tells the window whether anyone can see it, as a window system that
+// found it covered, minimized or under the screen saver (or no longer so)
+// would: WM_SEENCHANGED.
+void set_seen(HWND window, bool seen);
+
 // Fires every armed timer once, in the order they were set.
 void fire_timers();
 int armed_timers();
+// The intervals of the armed timers, in milliseconds, in the order they were set.
+std::vector<unsigned> armed_timer_intervals();
 
 // The screen that windows are centred on, as the one monitor.
 void set_screen(const RECT& screen);

@@ -65,10 +65,11 @@ State& state()
     return s;
 }
 
-void deliver(WindowObject& w, uint32_t msg)
+void deliver(WindowObject& w, uint32_t msg, uintptr_t wparam = 0)
 {
     TMessage m;
     m.Msg = msg;
+    m.WParam = wparam;
     w.sink->window_message(m);
 }
 
@@ -322,6 +323,19 @@ std::vector<HWND> windows()
 void send(HWND window, uint32_t msg)
 {
     deliver(*window, msg);
+}
+
+void set_seen(HWND window, bool seen)
+{
+    deliver(*window, WM_SEENCHANGED, seen ? 1 : 0);
+}
+
+std::vector<unsigned> armed_timer_intervals()
+{
+    std::vector<unsigned> intervals;
+    for (const auto& [id, timer] : state().timers)
+        intervals.push_back(timer.interval_ms);
+    return intervals;
 }
 
 void fire_timers()

@@ -31,6 +31,29 @@ extern "C" void on_close_signal(int)
 
 }  // namespace
 
+LoopState& loop_state()
+{
+    static LoopState* state = new LoopState;
+    return *state;
+}
+
+TimerId SetTimer(unsigned interval_ms, TimerSink& sink)
+{
+    return loop_state().timers.add(interval_ms, sink);
+}
+
+void KillTimer(TimerId timer)
+{
+    loop_state().timers.remove(timer);
+}
+
+int take_exit_code()
+{
+    LoopState& state = loop_state();
+    state.quit = false;
+    return state.exit_code;
+}
+
 TimerId LoopTimers::add(unsigned interval_ms, TimerSink& sink)
 {
     const Nanoseconds interval = static_cast<Nanoseconds>(std::max(interval_ms, 1u)) * 1000000;
@@ -48,18 +71,24 @@ void LoopTimers::remove(TimerId timer)
 void LoopTimers::fire_due()
 {
     const Nanoseconds now = now_on(CLOCK_MONOTONIC);
+    const Nanoseconds wall = now_on(CLOCK_REALTIME);
     const TimerId last = m_next;
     for (auto it = m_timers.begin(); it != m_timers.end() && it->first < last;) {
         const TimerId id = it->first;
         Timer& timer = it->second;
         if (timer.due <= now) {
-            // The next tick keeps to the schedule: a late tick does not
-            // push the later ones back, and ticks missed altogether are
-            // dropped rather than fired in a burst.
-            timer.due += timer.interval;
-            if (timer.due <= now)
-                timer.due += ((now - timer.due) / timer.interval + 1) * timer.interval;
-            timer.sink->timer_fired();
+            // Each tick is put on the wall clock's next multiple of the
+            // interval anew, as the monotonic clock the wait is measured on
+            // drifts from it (it stands still while the machine sleeps, and
+            // a set clock moves only the wall). A timer due on the
+            // monotonic clock just before that multiple waits for it: a
+            // tick is never early. So a late tick does not push the later
+            // ones back, and ticks missed altogether are dropped rather than
+            // fired in a burst.
+            const Nanoseconds phase = wall % timer.interval;
+            timer.due = now + (timer.interval - phase);
+            if (phase <= timer.interval / 2)
+                timer.sink->timer_fired();
         }
         it = m_timers.upper_bound(id);
     }

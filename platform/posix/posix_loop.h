@@ -12,10 +12,11 @@ namespace platform::posix {
 
 class LoopTimers {
 public:
-    // A timer that calls the sink every interval_ms, its first tick on the
-    // next whole multiple of the interval on the wall clock, so a 200 ms
-    // timer ticks at .000, .200, .400 ... and the second hand passes each
-    // mark on time.
+    // A timer that calls the sink every interval_ms, each tick on a whole
+    // multiple of the interval on the wall clock and never before it, so a
+    // 200 ms timer ticks at .000, .200, .400 ... and the second hand passes
+    // each mark on time, and a 10 s one steps the minute hand on its
+    // second.
     TimerId add(unsigned interval_ms, TimerSink& sink);
     void remove(TimerId timer);
     // Calls the sinks of the timers that are due. A sink may add or remove
@@ -34,6 +35,27 @@ private:
     std::map<TimerId, Timer> m_timers;
     TimerId m_next = 1;
 };
+
+// What a loop that sleeps in poll keeps from one call to the next. A
+// program runs one window system's loop, so there is one of these.
+struct LoopState {
+    LoopTimers timers;
+    // PostQuitMessage was called: the loop is to end with exit_code.
+    bool quit = false;
+    int exit_code = 0;
+    // The close signals' pipe once the loop watches it; -1 before.
+    int signal_fd = -1;
+};
+// Never destroyed: forms and timers may still be torn down by other static
+// destructors at exit, after a function-local static would be gone.
+LoopState& loop_state();
+
+// platform.h's timer calls on the loop's timers.
+TimerId SetTimer(unsigned interval_ms, TimerSink& sink);
+void KillTimer(TimerId timer);
+// The status PostQuitMessage gave the loop that just ended; the next loop
+// runs until it is called again.
+int take_exit_code();
 
 // From the first call on, SIGINT and SIGTERM write a byte to a pipe instead
 // of ending the program; returns the pipe's read end, which poll can wait

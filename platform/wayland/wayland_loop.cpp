@@ -16,19 +16,9 @@ namespace platform::wayland {
 
 namespace {
 
-struct LoopState {
-    posix::LoopTimers timers;
-    bool quit = false;
-    int exit_code = 0;
-    int signal_fd = -1;
-};
-
-// Never destroyed: forms and timers may still be torn down by other static
-// destructors at exit, after a function-local static would be gone.
-LoopState& state()
+posix::LoopState& state()
 {
-    static LoopState* s = new LoopState;
-    return *s;
+    return posix::loop_state();
 }
 
 bool ending(const std::function<bool()>& done)
@@ -40,7 +30,7 @@ bool ending(const std::function<bool()>& done)
 // compositor sent. The read was prepared by the caller.
 void wait_and_read(wl_display* display)
 {
-    LoopState& s = state();
+    posix::LoopState& s = state();
     // What could not be sent at once goes out as soon as the socket takes it.
     bool unsent = wl_display_flush(display) < 0 && errno == EAGAIN;
     pollfd fds[2] = {{wl_display_get_fd(display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0},
@@ -90,22 +80,10 @@ void run_until(const std::function<bool()>& done)
     }
 }
 
-TimerId SetTimer(unsigned interval_ms, TimerSink& sink)
-{
-    return state().timers.add(interval_ms, sink);
-}
-
-void KillTimer(TimerId timer)
-{
-    state().timers.remove(timer);
-}
-
 int RunMessageLoop()
 {
-    LoopState& s = state();
     run_until([] { return false; });
-    s.quit = false;
-    return s.exit_code;
+    return posix::take_exit_code();
 }
 
 void PostQuitMessage(int exit_code)

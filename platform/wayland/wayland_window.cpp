@@ -4,11 +4,13 @@
 // xdg_toplevel the compositor places. Either way the outline (or the input
 // outline, once the program gives one) becomes the surface's input and
 // opaque region, and white is see-through.
+#include "platform/common/own_windows.h"
 #include "platform/common/rect_math.h"
 #include "platform/common/region_rects.h"
 #include "platform/handles.h"
 #include "platform/wayland/wayland_region.h"
 #include "platform/wayland/wayland_internal.h"
+#include "platform/wayland/wayland_window.h"
 
 #include <linux/input-event-codes.h>
 
@@ -19,8 +21,6 @@
 namespace platform::wayland {
 
 namespace {
-
-enum class Role { none, layer, toplevel };
 
 // The name the desktop knows the program by (its desktop entry is
 // dialclock.desktop) whatever its file is called: the toplevel's app id
@@ -45,139 +45,17 @@ bool same_rects(const std::vector<RECT>& a, const std::vector<RECT>& b)
 
 }  // namespace
 
-struct WindowObject final : SurfaceTarget {
-    WindowSink* sink = nullptr;
-    WindowParams params;
-    ShmSurface surface;
-    Role role = Role::none;
-    Owned<zwlr_layer_surface_v1> layer;
-    Owned<xdg_surface> xdg;
-    Owned<xdg_toplevel> toplevel;
-    Owned<zxdg_toplevel_decoration_v1> decoration;
-    bool visible = false;
-    bool dirty = false;
-    // What the next paint brings up to date, in the picture's pixels.
-    RECT paint_part{0, 0, 0, 0};
-    bool in_paint = false;
-    bool state_changed = false;  // role state or the outline wait for a commit
-    WindowStacking stacking = WindowStacking::normal;
-
-    // The scale the picture is drawn at, in 120ths: the fractional scale
-    // the compositor prefers for the surface where it says one (the
-    // picture then shown at the window's size through the viewport), else
-    // the largest whole scale of the outputs the surface is on (the
-    // buffer's scale). The window's size (params) is in logical pixels,
-    // the picture's (surface.width()) in the buffer's.
-    int scale120 = kScaleUnit;
-    std::vector<wl_output*> entered;
-    int preferred120 = 0;  // the compositor's fractional preference; 0 before it says one
-    Owned<wp_viewport> viewport;
-    Owned<wp_fractional_scale_v1> fractional;
-    bool scale_check = false;       // the outputs or the preference changed: see whether the scale did
-    bool scale_unsent = true;       // the next frame carries the buffer's scale or the viewport's size
-
-    // Where the program put the window on the output, and how the layer
-    // surface keeps it there: the edges it is anchored to and its margins
-    // from them. Anchored nowhere, the compositor centres it.
-    bool placed = false;
-    int x = 0, y = 0;
-    uint32_t anchor = 0;
-    int margin_left = 0, margin_top = 0, margin_right = 0, margin_bottom = 0;
-    bool told_unplaceable = false;
-
-    // The outline, as the compositor was last sent it and as it is now.
-    UniqueRgn region;
-    bool has_outline = false;
-    std::vector<uint8_t> region_data;
-    std::vector<RECT> incoming, bands, sent_bands;
-    // The outline that takes clicks, once SetWindowInputRgn gave one: the
-    // input and opaque regions follow it, not the outline, from then on.
-    UniqueRgn input_region;
-    bool has_input = false;
-    std::vector<RECT> input_bands;
-    // Scratch storage for an outline brought from the picture's pixels to
-    // the surface's.
-    std::vector<uint8_t> outline_mask;
-    std::vector<RECT> logical_rows;
-    // The region the compositor was sent the outline in, kept holding
-    // sent_bands, so that a new outline changes only what differs.
-    Owned<wl_region> shape;
-    std::vector<RegionStep> steps;
-    bool outline_changed = false;
-    bool sent_outline = false;  // the compositor has an outline, sent_bands
-    // The outline was sent for a picture finer than the surface, without
-    // an opaque region: a logical pixel the outline takes may hold picture
-    // pixels that are see-through.
-    bool sent_scaled = false;
-
-    // The last press on the window: the pointer's place on the surface.
-    uint32_t press_serial = 0;
-    uint32_t press_button = 0;
-    double press_x = 0, press_y = 0;
-    // A move under way. The window follows the pointer's own travel since
-    // the press, summed from the compositor's reports of it (a mouse's
-    // motion). A motion's position on the surface says less: a compositor
-    // may measure it from where the surface was at the press (sway) or from
-    // where it is after some of the margins sent since (KWin, which applies
-    // them when it gets to it), and the client cannot tell which. Only
-    // while the surface has not moved do both mean the same; so a drag the
-    // compositor reports no travel for (a tablet's, or where there is no
-    // relative-pointer) keeps the window still and puts it, at the release,
-    // where the last such motion says.
-    bool moving = false;
-    bool moved_by_travel = false;
-    int move_from_x = 0, move_from_y = 0;
-    double travel_x = 0, travel_y = 0;
-    int wanted_x = 0, wanted_y = 0;
-
-    void deliver(uint32_t msg)
-    {
-        TMessage m;
-        m.Msg = msg;
-        sink->window_message(m);
-    }
-
-    void pointer_motion(const PointerMotion& motion) override;
-    void pointer_button(uint32_t serial, uint32_t button, bool pressed) override;
-    void key_pressed(xkb_keysym_t symbol, bool alt, bool control) override;
-    void paint_if_needed() override;
-
-    // Whether white is see-through: an outline of either kind cuts it out.
-    bool cut_out() const { return has_outline || has_input; }
-    // The bands the compositor's regions are to hold.
-    const std::vector<RECT>& wanted_bands() const { return has_input ? input_bands : bands; }
-    void note_outline()
-    {
-        const bool scaled = surface.width() != width() || surface.height() != height();
-        outline_changed =
-            cut_out() != sent_outline || scaled != sent_scaled || !same_rects(wanted_bands(), sent_bands);
-    }
-    // Reads an outline cut from the picture as bands in the surface's
-    // logical pixels, which the compositor takes; false when it cannot be
-    // read.
-    bool read_outline(HRGN region, std::vector<RECT>& into);
-
-    void map();
-    void unmap();
-    void configured() { surface.set_ready(true); dirty = true; }
-    void place_layer();
-    void send_outline();
-    void commit_state();
-    void move_to(int to_x, int to_y);
-    RECT position_on_output() const;
-    int wanted_scale120() const;
-    void follow_scale();
-    void send_scale();
-    int width() const { return params.client_width; }
-    int height() const { return params.client_height; }
-};
+void WindowObject::note_outline()
+{
+    const bool scaled = surface.width() != width() || surface.height() != height();
+    outline_changed = cut_out() != sent_outline || scaled != sent_scaled || !same_rects(wanted_bands(), sent_bands);
+}
 
 namespace {
 
 std::vector<WindowObject*>& own_windows()
 {
-    static auto* windows = new std::vector<WindowObject*>;
-    return *windows;
+    return common::own_windows<WindowObject>();
 }
 
 WindowObject& window_of(void* data)
@@ -612,14 +490,7 @@ void WindowObject::paint_if_needed()
         follow_scale();
     if (!visible || role == Role::none)
         return;
-    if (dirty && !in_paint) {
-        dirty = false;
-        in_paint = true;
-        deliver(WM_ERASEBKGND);
-        deliver(WM_PAINT);
-        paint_part = RECT{0, 0, 0, 0};
-        in_paint = false;
-    }
+    deliver_paint(*sink);
     if (surface.has_pending_frame())
         surface.present([this] {
             send_scale();
@@ -685,7 +556,7 @@ bool ShowWindow(HWND window, int command)
         if (!was_visible)
             window->map();
         window->visible = true;
-        window->dirty = true;
+        window->paint_due = true;
     }
     wl_display_flush(connection().display.get());
     return was_visible;
@@ -735,7 +606,7 @@ void SetWindowBounds(HWND window, const RECT& client)
             xdg_toplevel_set_max_size(window->toplevel.get(), width, height);
             window->state_changed = true;
         }
-        window->dirty = true;
+        window->paint_due = true;
     }
     MoveWindow(window, client.left, client.top);
 }
@@ -782,21 +653,8 @@ void BeginWindowMove(HWND window)
     window->travel_x = window->travel_y = 0;
 }
 
-void InvalidateWindow(HWND window)
+void WindowObject::send_requests()
 {
-    window->dirty = true;
-    window->paint_part = kEverywhere;
-}
-
-void InvalidateWindowRect(HWND window, const RECT& rect)
-{
-    window->dirty = true;
-    window->paint_part = united(window->paint_part, rect);
-}
-
-void UpdateWindow(HWND window)
-{
-    window->paint_if_needed();
     wl_display_flush(connection().display.get());
 }
 
@@ -852,7 +710,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
     window->note_outline();
     window->region.reset(region);
     if (redraw)
-        window->dirty = true;
+        window->paint_due = true;
     return 1;
 }
 
@@ -876,14 +734,6 @@ int SetWindowInputRgn(HWND window, HRGN region)
     // their own when no frame is due.
     window->input_region.reset(region);
     return 1;
-}
-
-HWND FindOwnWindow(std::string_view caption)
-{
-    for (WindowObject* w : own_windows())
-        if (w->params.caption == caption)
-            return w;
-    return nullptr;
 }
 
 }  // namespace platform::wayland

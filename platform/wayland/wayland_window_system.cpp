@@ -1,22 +1,19 @@
-// The Wayland backend as the Linux program's table of window-system calls.
-// The program's window handles stand for this backend's own window objects.
+// The Wayland backend as the Linux program's table of window-system calls. The
+// program's window handles stand for this backend's own window objects.
+#include "platform/common/own_windows.h"
+#include "platform/common/painted_window.h"
 #include "platform/linux/window_system.h"
+#include "platform/posix/posix_loop.h"
 #include "platform/wayland/wayland_internal.h"
+#include "platform/wayland/wayland_window.h"
 #include "platform/wayland/wayland_window_system.h"
 
 namespace platform::wayland {
 
 namespace {
 
-wayland::HWND own(platform::HWND window)
-{
-    return reinterpret_cast<wayland::HWND>(window);
-}
-
-platform::HWND handle(wayland::HWND window)
-{
-    return reinterpret_cast<platform::HWND>(window);
-}
+template <auto Call>
+constexpr auto on_own = linux_desktop::forward<WindowObject, Call>;
 
 }  // namespace
 
@@ -34,34 +31,34 @@ void abandon()
 const linux_desktop::WindowSystem& window_system()
 {
     static const linux_desktop::WindowSystem table = {
-        "wayland",
-        wayland::SelectDisplay,
-        wayland::InitializePlatform,
-        wayland::ShowErrorBox,
-        [](const WindowParams& params, WindowSink& sink) { return handle(wayland::CreateFormWindow(params, sink)); },
-        [](platform::HWND w) { wayland::DestroyFormWindow(own(w)); },
-        [](platform::HWND w, int command) { return wayland::ShowWindow(own(w), command); },
-        [](platform::HWND w, int x, int y) { wayland::MoveWindow(own(w), x, y); },
-        wayland::PrimaryMonitorRect,
-        wayland::MonitorRects,
-        [](platform::HWND w) { return wayland::WindowScreenRect(own(w)); },
-        [](platform::HWND w) { return wayland::GetDisplayScale(own(w)); },
-        [](platform::HWND w, const RECT& client) { wayland::SetWindowBounds(own(w), client); },
-        [](platform::HWND w, WindowStacking stacking) { wayland::SetWindowStacking(own(w), stacking); },
-        [](platform::HWND w) { wayland::BeginWindowMove(own(w)); },
-        [](platform::HWND w) { wayland::InvalidateWindow(own(w)); },
-        [](platform::HWND w, const RECT& rect) { wayland::InvalidateWindowRect(own(w), rect); },
-        [](platform::HWND w) { wayland::UpdateWindow(own(w)); },
-        [](platform::HWND w, int x, int y, HBITMAP bitmap) { wayland::PaintBitmap(own(w), x, y, bitmap); },
-        [](platform::HWND w, ColorRef color) { wayland::PaintBackground(own(w), color); },
-        [](platform::HWND w, HRGN region, bool redraw) { return wayland::SetWindowRgn(own(w), region, redraw); },
-        [](platform::HWND w) { return wayland::WindowOutlineRole(own(w)); },
-        [](platform::HWND w, HRGN region) { return wayland::SetWindowInputRgn(own(w), region); },
-        [](std::string_view caption) { return handle(wayland::FindOwnWindow(caption)); },
-        wayland::SetTimer,
-        wayland::KillTimer,
-        wayland::RunMessageLoop,
-        wayland::PostQuitMessage,
+        .name = "wayland",
+        .select_display = on_own<wayland::SelectDisplay>,
+        .initialize = on_own<wayland::InitializePlatform>,
+        .show_error_box = on_own<wayland::ShowErrorBox>,
+        .create_form_window = on_own<wayland::CreateFormWindow>,
+        .destroy_form_window = on_own<wayland::DestroyFormWindow>,
+        .show_window = on_own<wayland::ShowWindow>,
+        .move_window = on_own<wayland::MoveWindow>,
+        .primary_monitor_rect = on_own<wayland::PrimaryMonitorRect>,
+        .monitor_rects = on_own<wayland::MonitorRects>,
+        .window_screen_rect = on_own<wayland::WindowScreenRect>,
+        .get_display_scale = on_own<wayland::GetDisplayScale>,
+        .set_window_bounds = on_own<wayland::SetWindowBounds>,
+        .set_window_stacking = on_own<wayland::SetWindowStacking>,
+        .begin_window_move = on_own<wayland::BeginWindowMove>,
+        .invalidate_window = on_own<common::InvalidateWindow>,
+        .invalidate_window_rect = on_own<common::InvalidateWindowRect>,
+        .update_window = on_own<common::UpdateWindow>,
+        .paint_bitmap = on_own<wayland::PaintBitmap>,
+        .paint_background = on_own<wayland::PaintBackground>,
+        .set_window_rgn = on_own<wayland::SetWindowRgn>,
+        .window_outline_role = on_own<wayland::WindowOutlineRole>,
+        .set_window_input_rgn = on_own<wayland::SetWindowInputRgn>,
+        .find_own_window = on_own<common::FindOwnWindow<WindowObject>>,
+        .set_timer = on_own<posix::SetTimer>,
+        .kill_timer = on_own<posix::KillTimer>,
+        .run_message_loop = on_own<wayland::RunMessageLoop>,
+        .post_quit_message = on_own<wayland::PostQuitMessage>,
     };
     return table;
 }

@@ -262,7 +262,8 @@ void watch_display_changes(std::function<void()> changed);
 void close_main_window();
 
 // The backend's side of the calls platform.h lists, on its own windows;
-// x11_window_system.cpp makes them the program's table.
+// x11_window_system.cpp makes them the program's table, with those the X11
+// and Wayland windows answer alike (platform/common/, platform/posix/).
 void SelectDisplay(std::string_view name);
 void InitializePlatform();
 void ShowErrorBox(std::string_view title, std::string_view text);
@@ -277,17 +278,11 @@ DisplayScale GetDisplayScale(HWND window);
 void SetWindowBounds(HWND window, const RECT& client);
 void SetWindowStacking(HWND window, WindowStacking stacking);
 void BeginWindowMove(HWND window);
-void InvalidateWindow(HWND window);
-void InvalidateWindowRect(HWND window, const RECT& rect);
-void UpdateWindow(HWND window);
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap);
 void PaintBackground(HWND window, ColorRef color);
 int SetWindowRgn(HWND window, HRGN region, bool redraw);
 OutlineRole WindowOutlineRole(HWND window);
 int SetWindowInputRgn(HWND window, HRGN region);
-HWND FindOwnWindow(std::string_view caption);
-TimerId SetTimer(unsigned interval_ms, TimerSink& sink);
-void KillTimer(TimerId timer);
 int RunMessageLoop();
 void PostQuitMessage(int exit_code);
 

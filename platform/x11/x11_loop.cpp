@@ -18,22 +18,18 @@ namespace platform {
 namespace x11 {
 namespace {
 
-struct LoopState {
-    posix::LoopTimers timers;
+// The X windows the loop delivers events to. Never destroyed, like the
+// loop's own state.
+struct Targets {
     std::map<::Window, EventTarget*> targets;
     // Own windows another client destroyed: those not yet told, and all.
     std::set<::Window> gone_untold, gone;
-    bool quit = false;
-    int exit_code = 0;
-    int signal_fd = -1;
 };
 
-// Never destroyed: forms and timers may still be torn down by other static
-// destructors at exit, after a function-local static would be gone.
-LoopState& state()
+Targets& targets()
 {
-    static LoopState* s = new LoopState;
-    return *s;
+    static Targets* t = new Targets;
+    return *t;
 }
 
 }  // namespace
@@ -41,14 +37,14 @@ LoopState& state()
 // The signal only wakes the loop, which does the closing.
 void install_signal_handlers()
 {
-    state().signal_fd = posix::close_signal_fd();
+    posix::loop_state().signal_fd = posix::close_signal_fd();
 }
 
 namespace {
 
 void dispatch(XEvent& event)
 {
-    LoopState& s = state();
+    Targets& s = targets();
     if (is_compositor_event(event) || is_display_scale_event(event))
         return;
     if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window) {
@@ -63,7 +59,7 @@ void dispatch(XEvent& event)
 // Tells the targets of windows that went from under them, once each.
 void tell_gone_windows()
 {
-    LoopState& s = state();
+    Targets& s = targets();
     while (!s.gone_untold.empty()) {
         const ::Window window = *s.gone_untold.begin();
         s.gone_untold.erase(s.gone_untold.begin());
@@ -80,30 +76,31 @@ void tell_gone_windows()
 
 bool is_own_window(::Window window)
 {
-    const LoopState& s = state();
+    const Targets& s = targets();
     return s.targets.count(window) != 0 || s.gone.count(window) != 0;
 }
 
 void note_window_gone(::Window window)
 {
-    LoopState& s = state();
+    Targets& s = targets();
     if (s.targets.count(window) && s.gone.insert(window).second)
         s.gone_untold.insert(window);
 }
 
 void add_event_target(::Window window, EventTarget& target)
 {
-    state().targets[window] = &target;
+    targets().targets[window] = &target;
 }
 
 void remove_event_target(::Window window)
 {
-    state().targets.erase(window);
+    targets().targets.erase(window);
 }
 
 void run_until(const std::function<bool()>& done)
 {
-    LoopState& s = state();
+    posix::LoopState& s = posix::loop_state();
+    Targets& own = targets();
     ::Display* display = connection().display;
     install_signal_handlers();
     while (!done() && !s.quit) {
@@ -115,7 +112,7 @@ void run_until(const std::function<bool()>& done)
         tell_gone_windows();
         if (done() || s.quit)
             break;
-        for (auto& [window, target] : s.targets)
+        for (auto& [window, target] : own.targets)
             target->paint_if_needed();
         if (done() || s.quit)
             break;
@@ -131,28 +128,17 @@ void run_until(const std::function<bool()>& done)
     }
 }
 
-TimerId SetTimer(unsigned interval_ms, TimerSink& sink)
-{
-    return x11::state().timers.add(interval_ms, sink);
-}
-
-void KillTimer(TimerId timer)
-{
-    x11::state().timers.remove(timer);
-}
-
 int RunMessageLoop()
 {
-    x11::LoopState& s = x11::state();
     x11::run_until([] { return false; });
-    s.quit = false;
-    return s.exit_code;
+    return posix::take_exit_code();
 }
 
 void PostQuitMessage(int exit_code)
 {
-    x11::state().quit = true;
-    x11::state().exit_code = exit_code;
+    posix::LoopState& s = posix::loop_state();
+    s.quit = true;
+    s.exit_code = exit_code;
 }
 
 }  // namespace x11

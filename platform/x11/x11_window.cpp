@@ -8,10 +8,12 @@
 // under one the window is made anew with a 32-bit visual whose alpha hides
 // the picture's white, and the outline shapes only where it takes clicks.
 #include "platform/handles.h"
+#include "platform/common/own_windows.h"
 #include "platform/common/rect_math.h"
 #include "platform/common/region_rects.h"
 #include "platform/common/scaled_rect.h"
 #include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_window.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/shape.h>
@@ -27,72 +29,13 @@
 
 namespace platform::x11 {
 
-struct WindowObject final : x11::EventTarget {
-    ::Window xid = 0;
-    WindowSink* sink = nullptr;
-    WindowParams params;
-    x11::UniqueGc gc;
-    x11::UniqueColormap colormap;  // the translucent visual's, which the screen's default does not fit
-    x11::PixelForm form = x11::PixelForm::screen;
-    bool visible = false;
-    bool dirty = false;
-    bool in_paint = false;
-    bool destroyed = false;  // by another client: the window is gone from the server
-    int x = 0, y = 0;
-    UniqueRgn region;     // the outline, owned once SetWindowRgn accepted it
-    bool shaped = false;  // the server has the outline as the window's shape
-    std::vector<RECT> spans;             // the outline's rectangles, for paints
-    // The outline that takes clicks in the translucent form, once
-    // SetWindowInputRgn gave one; there it is the input shape in place of
-    // the outline, which the program then stops sending.
-    UniqueRgn input_region;
-    bool has_input = false;
-    std::vector<RECT> input_spans;
-    std::vector<RECT> incoming;          // a new outline's, until it is accepted
-    std::vector<uint8_t> region_data;    // reused for reading the outline
-    std::vector<XRectangle> rectangles;  // reused for sending it
-    x11::ServerImage image;
-    unsigned long last_paint_serial = 0;  // the request number of the last paint
-    // What the next paint brings up to date, in the window's pixels, and
-    // what the last one did.
-    RECT paint_part{0, 0, 0, 0};
-    RECT painted_part{0, 0, 0, 0};
-    WindowStacking stacking = WindowStacking::normal;
-    XButtonEvent last_press{};  // the press a move begun in its handler starts from
-    // A move the program makes itself: the pointer's and the window's
-    // screen positions when it began; the window keeps that offset.
-    bool moving = false;
-    int move_pointer_x = 0, move_pointer_y = 0;
-    int move_window_x = 0, move_window_y = 0;
-    // A move handed to the window manager: it ends when the button that
-    // began it is up, which only the pointer's state tells.
-    bool manager_moving = false;
-    unsigned int manager_move_button_mask = 0;
-
-    void deliver(uint32_t msg)
-    {
-        TMessage m;
-        m.Msg = msg;
-        sink->window_message(m);
-    }
-
-    void handle_event(XEvent& event) override;
-    void paint_if_needed() override;
-    void destroyed_elsewhere() override;
-    void follow_pointer(XMotionEvent& motion);
-    void follow_compositor();
-};
-
 namespace {
 
 using x11::connection;
 
-// This program's windows, in order of creation. Never destroyed, like the
-// loop's state, so windows torn down at exit still find it.
 std::vector<WindowObject*>& own_windows()
 {
-    static auto* windows = new std::vector<WindowObject*>;
-    return *windows;
+    return common::own_windows<WindowObject>();
 }
 
 // The property Motif window managers (and all current ones) read for
@@ -371,13 +314,13 @@ void WindowObject::handle_event(XEvent& event)
         if (event.xexpose.serial >= last_paint_serial || form == x11::PixelForm::translucent ||
             !contains(painted_part, RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                                          event.xexpose.y + event.xexpose.height})) {
-            dirty = true;
+            paint_due = true;
             image.send_all();
         }
         break;
     case MapNotify:
         // Paints before the window manager mapped the window were lost.
-        dirty = true;
+        paint_due = true;
         image.send_all();
         // A window manager that frames the window copies its input shape
         // to the frame only when told of a change (openbox reads the
@@ -453,15 +396,15 @@ void WindowObject::paint_if_needed()
             deliver(WM_EXITSIZEMOVE);
         }
     }
-    if (!dirty || in_paint || !visible || destroyed)
+    if (!paint_due || in_paint || !visible || destroyed)
         return;
-    dirty = false;
-    in_paint = true;
     painted_part = RECT{0, 0, 0, 0};
-    deliver(WM_ERASEBKGND);
-    deliver(WM_PAINT);
-    paint_part = RECT{0, 0, 0, 0};
-    in_paint = false;
+    deliver_paint(*sink);
+}
+
+void WindowObject::send_requests()
+{
+    XFlush(connection().display);
 }
 
 // A compositing manager started or stopped: the window is made anew in the
@@ -518,7 +461,7 @@ void WindowObject::follow_compositor()
     XDestroyWindow(c.display, old_xid);
     old_colormap.reset();
     image.send_all();
-    dirty = true;
+    paint_due = true;
     XFlush(c.display);
 }
 
@@ -581,7 +524,7 @@ bool ShowWindow(HWND window, int command)
             request_skip_taskbar(*window);
         }
         window->visible = true;
-        window->dirty = true;
+        window->paint_due = true;
     }
     XFlush(c.display);
     return was_visible;
@@ -628,7 +571,7 @@ void SetWindowBounds(HWND window, const RECT& client)
                           static_cast<unsigned>(window->params.client_width),
                           static_cast<unsigned>(window->params.client_height));
     window->image.send_all();
-    window->dirty = true;
+    window->paint_due = true;
 }
 
 void display_scale_changed(double old_scale)
@@ -714,24 +657,6 @@ void BeginWindowMove(HWND window)
     window->move_window_y = y;
 }
 
-void InvalidateWindow(HWND window)
-{
-    window->dirty = true;
-    window->paint_part = kEverywhere;
-}
-
-void InvalidateWindowRect(HWND window, const RECT& rect)
-{
-    window->dirty = true;
-    window->paint_part = united(window->paint_part, rect);
-}
-
-void UpdateWindow(HWND window)
-{
-    window->paint_if_needed();
-    XFlush(connection().display);
-}
-
 void PaintBitmap(HWND window, int x, int y, HBITMAP bitmap)
 {
     window->last_paint_serial = NextRequest(connection().display);
@@ -781,7 +706,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw)
         apply_outline(*window, region != nullptr);
     window->region.reset(region);
     if (redraw)
-        window->dirty = true;
+        window->paint_due = true;
     return 1;
 }
 
@@ -802,14 +727,6 @@ int SetWindowInputRgn(HWND window, HRGN region)
         apply_input_outline(*window);
     window->input_region.reset(region);
     return 1;
-}
-
-HWND FindOwnWindow(std::string_view caption)
-{
-    for (WindowObject* w : own_windows())
-        if (w->params.caption == caption)
-            return w;
-    return nullptr;
 }
 
 }  // namespace platform::x11

@@ -1,56 +1,53 @@
 // The X11 backend as the Linux program's table of window-system calls. The
 // program's window handles stand for this backend's own window objects.
+#include "platform/common/own_windows.h"
+#include "platform/common/painted_window.h"
 #include "platform/linux/window_system.h"
+#include "platform/posix/posix_loop.h"
 #include "platform/x11/x11_internal.h"
+#include "platform/x11/x11_window.h"
 #include "platform/x11/x11_window_system.h"
 
 namespace platform::x11 {
 
 namespace {
 
-x11::HWND own(platform::HWND window)
-{
-    return reinterpret_cast<x11::HWND>(window);
-}
-
-platform::HWND handle(x11::HWND window)
-{
-    return reinterpret_cast<platform::HWND>(window);
-}
+template <auto Call>
+constexpr auto on_own = linux_desktop::forward<WindowObject, Call>;
 
 }  // namespace
 
 const linux_desktop::WindowSystem& window_system()
 {
     static const linux_desktop::WindowSystem table = {
-        "x11",
-        x11::SelectDisplay,
-        x11::InitializePlatform,
-        x11::ShowErrorBox,
-        [](const WindowParams& params, WindowSink& sink) { return handle(x11::CreateFormWindow(params, sink)); },
-        [](platform::HWND w) { x11::DestroyFormWindow(own(w)); },
-        [](platform::HWND w, int command) { return x11::ShowWindow(own(w), command); },
-        [](platform::HWND w, int x, int y) { x11::MoveWindow(own(w), x, y); },
-        x11::PrimaryMonitorRect,
-        x11::MonitorRects,
-        [](platform::HWND w) { return x11::WindowScreenRect(own(w)); },
-        [](platform::HWND w) { return x11::GetDisplayScale(own(w)); },
-        [](platform::HWND w, const RECT& client) { x11::SetWindowBounds(own(w), client); },
-        [](platform::HWND w, WindowStacking stacking) { x11::SetWindowStacking(own(w), stacking); },
-        [](platform::HWND w) { x11::BeginWindowMove(own(w)); },
-        [](platform::HWND w) { x11::InvalidateWindow(own(w)); },
-        [](platform::HWND w, const RECT& rect) { x11::InvalidateWindowRect(own(w), rect); },
-        [](platform::HWND w) { x11::UpdateWindow(own(w)); },
-        [](platform::HWND w, int x, int y, HBITMAP bitmap) { x11::PaintBitmap(own(w), x, y, bitmap); },
-        [](platform::HWND w, ColorRef color) { x11::PaintBackground(own(w), color); },
-        [](platform::HWND w, HRGN region, bool redraw) { return x11::SetWindowRgn(own(w), region, redraw); },
-        [](platform::HWND w) { return x11::WindowOutlineRole(own(w)); },
-        [](platform::HWND w, HRGN region) { return x11::SetWindowInputRgn(own(w), region); },
-        [](std::string_view caption) { return handle(x11::FindOwnWindow(caption)); },
-        x11::SetTimer,
-        x11::KillTimer,
-        x11::RunMessageLoop,
-        x11::PostQuitMessage,
+        .name = "x11",
+        .select_display = on_own<x11::SelectDisplay>,
+        .initialize = on_own<x11::InitializePlatform>,
+        .show_error_box = on_own<x11::ShowErrorBox>,
+        .create_form_window = on_own<x11::CreateFormWindow>,
+        .destroy_form_window = on_own<x11::DestroyFormWindow>,
+        .show_window = on_own<x11::ShowWindow>,
+        .move_window = on_own<x11::MoveWindow>,
+        .primary_monitor_rect = on_own<x11::PrimaryMonitorRect>,
+        .monitor_rects = on_own<x11::MonitorRects>,
+        .window_screen_rect = on_own<x11::WindowScreenRect>,
+        .get_display_scale = on_own<x11::GetDisplayScale>,
+        .set_window_bounds = on_own<x11::SetWindowBounds>,
+        .set_window_stacking = on_own<x11::SetWindowStacking>,
+        .begin_window_move = on_own<x11::BeginWindowMove>,
+        .invalidate_window = on_own<common::InvalidateWindow>,
+        .invalidate_window_rect = on_own<common::InvalidateWindowRect>,
+        .update_window = on_own<common::UpdateWindow>,
+        .paint_bitmap = on_own<x11::PaintBitmap>,
+        .paint_background = on_own<x11::PaintBackground>,
+        .set_window_rgn = on_own<x11::SetWindowRgn>,
+        .window_outline_role = on_own<x11::WindowOutlineRole>,
+        .set_window_input_rgn = on_own<x11::SetWindowInputRgn>,
+        .find_own_window = on_own<common::FindOwnWindow<WindowObject>>,
+        .set_timer = on_own<posix::SetTimer>,
+        .kill_timer = on_own<posix::KillTimer>,
+        .run_message_loop = on_own<x11::RunMessageLoop>,
+        .post_quit_message = on_own<x11::PostQuitMessage>,
     };
     return table;
 }

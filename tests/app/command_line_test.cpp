@@ -79,17 +79,21 @@ TEST(CommandLineTest, AcceptsEveryFormOfTheOptions)
         EXPECT_EQ(result.action, Action::run);
         EXPECT_EQ(result.window_system, c.window_system);
     }
-    // --theme and --outline, wherever they stand; the last theme wins.
+    // --theme, --outline and --no-seconds, wherever they stand; the last
+    // theme wins.
     const struct {
         const char* arguments;
         FaceTheme theme;
         FaceRim rim;
+        SecondHand seconds = SecondHand::shown;
     } looks[] = {
         {"", FaceTheme::classic, FaceRim::none},
         {"--theme light", FaceTheme::light, FaceRim::none},
         {"--theme=dark --outline", FaceTheme::dark, FaceRim::outline},
         {"--outline --above --theme auto", FaceTheme::automatic, FaceRim::outline},
         {"--theme dark --theme classic", FaceTheme::classic, FaceRim::none},
+        {"--no-seconds", FaceTheme::classic, FaceRim::none, SecondHand::hidden},
+        {"--outline --no-seconds --theme dark", FaceTheme::dark, FaceRim::outline, SecondHand::hidden},
     };
     for (const auto& c : looks) {
         SCOPED_TRACE(c.arguments);
@@ -97,6 +101,7 @@ TEST(CommandLineTest, AcceptsEveryFormOfTheOptions)
         EXPECT_EQ(result.action, Action::run);
         EXPECT_EQ(result.look.theme, c.theme);
         EXPECT_EQ(result.look.rim, c.rim);
+        EXPECT_EQ(result.look.seconds, c.seconds);
     }
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.arguments + "': " + c.reason);
@@ -192,6 +197,7 @@ TEST(CommandLineTest, RefusesBadArgumentsWithOneLineNamingThem)
         {{"--theme"}, "'--theme'", "value missing at the end"},
         {{"--theme="}, "''", "an empty theme"},
         {{"--outline=yes"}, "'--outline'", "a switch given a value"},
+        {{"--no-seconds=1"}, "'--no-seconds'", "a switch given a value"},
     };
     for (const BadCase& c : cases) {
         std::string shown;
@@ -301,7 +307,7 @@ TEST(UsageTextTest, NamesEveryOptionTheParserAccepts)
     const std::string usage = UsageText();
     for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "-h,",
                                "--help", "--version", "--size", "--forget-position",
-                               "--platform", "--theme", "--outline", "classic|light|dark|auto"})
+                               "--platform", "--theme", "--outline", "--no-seconds", "classic|light|dark|auto"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     // Each line fits the width of a message box without wrapping.
     std::istringstream lines(usage);

@@ -105,6 +105,39 @@ TEST_F(RefreshCycleTest, TickReshapesAndPaintsAtOnce)
     expect_outline_is_face();
 }
 
+TEST_F(RefreshCycleTest, AnUnseenClockNeitherTicksNorDrawsAndIsDrawnAtOnceWhenSeenAgain)
+{
+    m_form->Show();
+    headless::fire_timers();
+    const headless::WindowRecord before = window();
+
+    headless::set_seen(m_window, false);
+    EXPECT_EQ(headless::armed_timers(), 0) << "no timer wakes the program while no one can see it";
+    m_clock.set(test::at(2026, 12, 15, 10, 20, 45, 500));
+    headless::fire_timers();
+    EXPECT_EQ(window().region_changes, before.region_changes);
+    EXPECT_EQ(window().invalidations, before.invalidations);
+    EXPECT_EQ(window().paints, before.paints);
+    headless::set_seen(m_window, false);
+    EXPECT_EQ(window().paints, before.paints) << "a second unseen changes nothing";
+
+    headless::set_seen(m_window, true);
+    EXPECT_EQ(headless::armed_timer_intervals(), std::vector<unsigned>{200}) << "the ticks take up their rhythm";
+    EXPECT_EQ(window().region_changes, before.region_changes + 1);
+    EXPECT_EQ(window().paints, before.paints + 1) << "drawn and painted before the message returns";
+    const TBitmap& face = *m_form->BackBuffer();
+    const TPoint second = PointOnDial({300, 300}, 285, 273);
+    const TPoint minute = PointOnDial({300, 300}, 250, (60 * 20 + 45) / 10);
+    EXPECT_EQ(test::pixel(face, second.x, second.y), clBlue) << "the second hand at the time it is now";
+    EXPECT_EQ(test::pixel(face, minute.x, minute.y), clNavy) << "and the minute hand";
+    expect_outline_is_face();
+
+    headless::set_seen(m_window, true);
+    EXPECT_EQ(window().paints, before.paints + 1) << "a second seen draws nothing more";
+    headless::fire_timers();
+    EXPECT_EQ(window().region_changes, before.region_changes + 2) << "ticks draw again";
+}
+
 TEST_F(RefreshCycleTest, LeftClicksAndEraseRequestsChangeNothing)
 {
     m_form->Show();
@@ -396,4 +429,68 @@ TEST_F(RefreshCycleTest, EachPaintCoversEveryPixelChangedSinceTheLastOne)
     const RECT part = window().painted_part;
     EXPECT_FALSE(window().painted_whole);
     EXPECT_LT(static_cast<long>(part.right - part.left) * (part.bottom - part.top), 600L * 600 / 8);
+}
+
+namespace {
+
+// Every pixel of a 600 x 600 picture, row by row.
+std::vector<TColor> PixelsOf(const TBitmap& picture)
+{
+    std::vector<TColor> pixels;
+    pixels.reserve(600 * 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+            pixels.push_back(test::pixel(picture, x, y));
+    return pixels;
+}
+
+// The face drawn at a fixed time, with or without its second hand.
+std::vector<TColor> FaceAt(const LocalTime& time, SecondHand seconds)
+{
+    FixedClock clock(time);
+    TForm1::SetLookOfNewForms(FaceLook{FaceTheme::classic, FaceRim::none, seconds});
+    FormPtr<TForm1> form = NewForm<TForm1>();
+    TForm1::SetLookOfNewForms(FaceLook{});
+    return PixelsOf(*form->BackBuffer());
+}
+
+}  // namespace
+
+TEST(NoSecondsTest, TheFaceIsTheFullFaceWithoutItsSecondHand)
+{
+    const LocalTime time = test::at(2026, 12, 15, 10, 8, 30, 0);
+    const std::vector<TColor> full = FaceAt(time, SecondHand::shown);
+    const std::vector<TColor> bare = FaceAt(time, SecondHand::hidden);
+    const TColor second_hand = PaletteOf(FaceTheme::classic).second_hand;
+    int differing = 0;
+    for (size_t i = 0; i < full.size(); ++i) {
+        ASSERT_NE(bare[i], second_hand) << "no second-hand pixel at " << i % 600 << "," << i / 600;
+        if (full[i] != bare[i]) {
+            ++differing;
+            ASSERT_EQ(full[i], second_hand) << "only the second hand's pixels differ, not " << i % 600 << ","
+                                            << i / 600;
+        }
+    }
+    EXPECT_GT(differing, 500) << "the second hand is a stroke 285 pixels long";
+}
+
+TEST(NoSecondsTest, TheClockWakesEveryTenSecondsAndATickBetweenStepsChangesNoPixel)
+{
+    FixedClock clock(test::at(2026, 12, 15, 10, 8, 30, 0));
+    TForm1::SetLookOfNewForms(FaceLook{FaceTheme::classic, FaceRim::none, SecondHand::hidden});
+    FormPtr<TForm1> form = NewForm<TForm1>();
+    TForm1::SetLookOfNewForms(FaceLook{});
+    form->Show();
+    EXPECT_EQ(headless::armed_timer_intervals(), std::vector<unsigned>{10000});
+
+    const std::vector<TColor> before = PixelsOf(*form->BackBuffer());
+    clock.set(test::at(2026, 12, 15, 10, 8, 39, 900));
+    headless::fire_timers();
+    EXPECT_EQ(PixelsOf(*form->BackBuffer()), before) << "the minute hand steps only on the tenth second";
+
+    clock.set(test::at(2026, 12, 15, 10, 8, 40, 0));
+    headless::fire_timers();
+    EXPECT_NE(PixelsOf(*form->BackBuffer()), before) << "the minute hand stepped";
+    const TPoint minute = PointOnDial({300, 300}, 250, (60 * 8 + 40) / 10);
+    EXPECT_EQ(test::pixel(*form->BackBuffer(), minute.x, minute.y), clNavy);
 }
