@@ -179,9 +179,16 @@ void ShmSurface::set_ready(bool ready)
     m_ready = ready;
 }
 
+void ShmSurface::note_paint_request()
+{
+    // Two requests decide; the count stops there.
+    m_requests_since_frame = std::min(m_requests_since_frame + 1, 2);
+}
+
 void ShmSurface::reset_frames()
 {
     m_frame_callback.reset();
+    m_requests_since_frame = 0;
     for (int row = 0; row < m_height; ++row)
         mark_changed(row, 0, m_width);
 }
@@ -270,6 +277,7 @@ void ShmSurface::present(const std::function<void()>& before_commit)
     wl_surface_commit(surface);
     buffer->busy = true;
     m_damage = Box{};
+    m_requests_since_frame = 0;
 }
 
 void ShmSurface::on_frame_done(void* data, wl_callback*, uint32_t)

@@ -35,7 +35,14 @@ void on_library_message(const char* format, va_list arguments)
 // more gives no more than these.
 constexpr uint32_t kCompositorVersion = 4;
 constexpr uint32_t kShmVersion = 1;
-constexpr uint32_t kWmBaseVersion = 2;
+// Version 6 of xdg_wm_base adds only the toplevel's state `suspended`, a
+// new value in an array the configure already carries, and no request or
+// event; so an interface generated from an older description (Debian 12's
+// is of version 5) sends and reads every message of version 6, and
+// binding it at 6 is safe. Versions 3 to 5 add requests this program does
+// not make and the toplevel's events configure_bounds and wm_capabilities,
+// which its listeners take.
+constexpr uint32_t kWmBaseVersion = 6;
 constexpr uint32_t kLayerShellVersion = 4;
 constexpr uint32_t kDecorationVersion = 1;
 constexpr uint32_t kOutputVersion = 2;

@@ -265,9 +265,14 @@ void paint_surfaces()
     std::vector<wl_surface*> surfaces;
     for (const auto& [surface, target] : targets())
         surfaces.push_back(surface);
-    for (wl_surface* surface : surfaces)
+    for (wl_surface* surface : surfaces) {
+        // Told first: a window seen again paints at once, in its own
+        // handler, and one no longer seen paints nothing.
+        if (SurfaceTarget* target = surface_target(surface))
+            target->tell_seen();
         if (SurfaceTarget* target = surface_target(surface))
             target->paint_if_needed();
+    }
 }
 
 }  // namespace platform::wayland

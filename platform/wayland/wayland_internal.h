@@ -181,6 +181,12 @@ public:
     virtual void key_pressed(xkb_keysym_t symbol, bool alt, bool control) = 0;
     // Paints now if something asked for it.
     virtual void paint_if_needed() {}
+    // Tells the surface's owner whether anyone can see the surface, when
+    // that changed since it was last told. Only the loop's paint pass calls
+    // it, between the program's handlers: a change noticed inside one (a
+    // paint the program asked for) waits for the loop, so the owner is never
+    // told inside its own handler.
+    virtual void tell_seen() {}
 
 protected:
     ~SurfaceTarget() = default;
@@ -188,7 +194,7 @@ protected:
 void add_surface_target(wl_surface* surface, SurfaceTarget& target);
 void remove_surface_target(wl_surface* surface);
 SurfaceTarget* surface_target(wl_surface* surface);
-// Lets every target paint what it has to.
+// Lets every target say whether it is seen, then paint what it has to.
 void paint_surfaces();
 
 // Binds the seat's pointer and keyboard as the seat offers them.
@@ -237,11 +243,25 @@ public:
     void present(const std::function<void()>& before_commit = {});
     // Whether a frame is waiting to be sent.
     bool has_pending_frame() const { return !m_damage.empty(); }
+    // The program asked for a new picture (a paint is due).
+    void note_paint_request();
+    // Whether the compositor left the last frame sent unanswered while the
+    // program asked for two pictures since it went out: then it is not
+    // showing the surface (covered by a fullscreen window, on another
+    // workspace, on an output that is off or locked, or the compositor has
+    // stopped). One request is not enough: it may come just after the frame
+    // went out, when that frame was sent out of the ticks' rhythm (the
+    // first one, or one drawn at once when the surface was seen again);
+    // the second comes a whole interval after. Late until the compositor
+    // answers, which it does when it shows the surface again.
+    bool frame_late() const { return m_frame_callback && m_requests_since_frame >= 2; }
     // The role is ready to take buffers (after its first configure), or no
     // longer (hidden).
     void set_ready(bool ready);
     // Forgets what the compositor was sent, so that the next frame sends
-    // the whole picture (the surface was unmapped).
+    // the whole picture (the surface was unmapped); the callback of the
+    // last frame, which the compositor need not answer for a surface
+    // without a role, is no longer waited for.
     void reset_frames();
 
 private:
@@ -294,6 +314,8 @@ private:
     std::vector<Box> m_damage_strips;  // reused for the damage of a frame
     int m_width = 0, m_height = 0;
     bool m_ready = false;
+    // The paints the program asked for since the last frame went out.
+    int m_requests_since_frame = 0;
 };
 
 // The loop: reads and dispatches the compositor's events, paints what needs

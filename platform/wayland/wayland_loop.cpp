@@ -67,10 +67,12 @@ void run_until(const std::function<bool()>& done)
         wl_display_dispatch_pending(display);
         if (ending(done))
             break;
-        paint_surfaces();
+        state().timers.fire_due();
         if (ending(done))
             break;
-        state().timers.fire_due();
+        // After the timers: a tick's paint may have found that no one sees
+        // a window, which the window is told before the loop sleeps.
+        paint_surfaces();
         if (ending(done))
             break;
         // Events that came in meanwhile are dispatched before any wait.

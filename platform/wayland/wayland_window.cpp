@@ -31,6 +31,15 @@ constexpr const char* kAppId = "dialclock";
 // under what libwayland's buffer holds (4096 bytes, a request 24).
 constexpr size_t kRequestsPerFlush = 100;
 
+// The toplevel's state `suspended`, of xdg_wm_base version 6. Older
+// protocol descriptions (wayland-protocols before 1.32, Debian 12's 1.31)
+// stop at version 5 and lack it.
+#ifdef XDG_TOPLEVEL_STATE_SUSPENDED_SINCE_VERSION
+constexpr uint32_t kToplevelSuspended = XDG_TOPLEVEL_STATE_SUSPENDED;
+#else
+constexpr uint32_t kToplevelSuspended = 9;
+#endif
+
 constexpr uint32_t kAnchorLeft = ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
 constexpr uint32_t kAnchorRight = ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
 constexpr uint32_t kAnchorTop = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP;
@@ -81,13 +90,25 @@ const zwlr_layer_surface_v1_listener kLayerListener = {on_layer_configure, on_la
 void on_xdg_configure(void* data, xdg_surface* xdg, uint32_t serial)
 {
     xdg_surface_ack_configure(xdg, serial);
-    window_of(data).configured();
+    WindowObject& w = window_of(data);
+    w.suspended = w.configure_suspended;
+    w.configured();
 }
 
 const xdg_surface_listener kXdgSurfaceListener = {on_xdg_configure};
 
-// The window has one size; the compositor's suggestions are not taken.
-void on_toplevel_configure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+// The window has one size; the compositor's suggestions are not taken. Of
+// the states, only whether the toplevel is suspended matters: the
+// compositor shows it nowhere (minimized, wholly covered, on a workspace
+// not shown, the screen locked or off) and will not answer its frames.
+void on_toplevel_configure(void* data, xdg_toplevel*, int32_t, int32_t, wl_array* states)
+{
+    bool suspended = false;
+    const auto* state = static_cast<const uint32_t*>(states->data);
+    for (size_t i = 0; i < states->size / sizeof(uint32_t); ++i)
+        suspended = suspended || state[i] == kToplevelSuspended;
+    window_of(data).configure_suspended = suspended;
+}
 
 void on_toplevel_close(void* data, xdg_toplevel*)
 {
@@ -353,6 +374,9 @@ void WindowObject::map()
 void WindowObject::unmap()
 {
     surface.set_ready(false);
+    // The next toplevel starts as any new one does, not suspended.
+    suspended = configure_suspended = false;
+    mapped_frame = false;
     decoration.reset();
     toplevel.reset();
     xdg.reset();
@@ -412,9 +436,11 @@ void WindowObject::send_outline()
 }
 
 // Commits what changed without a new frame: the outline alone, or a move.
+// While no one sees the window it waits, and goes with the first frame
+// after.
 void WindowObject::commit_state()
 {
-    if (role == Role::none || (!state_changed && !outline_changed))
+    if (role == Role::none || !may_send() || (!state_changed && !outline_changed))
         return;
     send_outline();
     wl_surface_commit(surface.surface());
@@ -490,14 +516,41 @@ void WindowObject::paint_if_needed()
         follow_scale();
     if (!visible || role == Role::none)
         return;
+    if (paint_due && !in_paint)
+        surface.note_paint_request();
     deliver_paint(*sink);
+    // No one sees the window: nothing goes to the compositor, neither a
+    // frame nor the outline nor a commit of its own, so a compositor that
+    // stopped is not sent request after request meanwhile. The picture is
+    // kept up to date, and goes out once the window is seen again.
+    if (!may_send())
+        return;
     if (surface.has_pending_frame())
         surface.present([this] {
             send_scale();
             send_outline();
             state_changed = false;
+            mapped_frame = true;
         });
     commit_state();
+}
+
+// A paint that found the window unseen (see seen) noted it; the form
+// hears of it here, from the loop, and not inside the tick that asked for
+// the paint: told there, the form would disarm its timer inside that
+// timer's own handler, and a form seen again would draw and paint inside
+// its own paint. Seen again, the form draws and paints at once, and the
+// frame goes out.
+void WindowObject::tell_seen()
+{
+    const bool now = seen();
+    if (now == told_seen)
+        return;
+    told_seen = now;
+    TMessage m;
+    m.Msg = WM_SEENCHANGED;
+    m.WParam = now ? 1 : 0;
+    sink->window_message(m);
 }
 
 HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)

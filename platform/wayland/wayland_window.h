@@ -24,6 +24,20 @@ struct WindowObject final : SurfaceTarget, common::PaintedWindow {
     Owned<zxdg_toplevel_decoration_v1> decoration;
     bool visible = false;
     bool state_changed = false;  // role state or the outline wait for a commit
+    // Whether anyone can see the window. A toplevel the compositor says is
+    // suspended is not seen until a configure no longer says so (the state
+    // comes with the toplevel's configure and holds from the surface's that
+    // ends it); a surface whose last frame the compositor leaves unanswered
+    // (ShmSurface::frame_late) is not seen until it answers. What the form
+    // was last told is told_seen; a window starts seen.
+    bool suspended = false;
+    bool configure_suspended = false;
+    bool told_seen = true;
+    // A frame went out since the window was mapped. The first goes out
+    // even to a toplevel suspended from its first configure: a compositor
+    // shows a window only once it has a buffer, and may say it is suspended
+    // until it is shown.
+    bool mapped_frame = false;
     WindowStacking stacking = WindowStacking::normal;
 
     // The scale the picture is drawn at, in 120ths: the fractional scale
@@ -105,7 +119,13 @@ struct WindowObject final : SurfaceTarget, common::PaintedWindow {
     void pointer_button(uint32_t serial, uint32_t button, bool pressed) override;
     void key_pressed(xkb_keysym_t symbol, bool alt, bool control) override;
     void paint_if_needed() override;
+    void tell_seen() override;
     void send_requests() override;
+
+    bool seen() const { return !suspended && !surface.frame_late(); }
+    // Whether requests may go to the compositor: nothing does while no one
+    // sees the window, but for its first frame.
+    bool may_send() const { return seen() || !mapped_frame; }
 
     // Whether white is see-through: an outline of either kind cuts it out.
     bool cut_out() const { return has_outline || has_input; }

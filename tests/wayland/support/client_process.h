@@ -10,7 +10,8 @@
 namespace test {
 
 // The path of one of the Wayland test clients (wl_pointer_tool,
-// wl_keyboard_tool, wl_click_logger, wl_plain_window, wl_toplevel_list).
+// wl_keyboard_tool, wl_click_logger, wl_plain_window, wl_toplevel_list),
+// or of the tests' own small compositor, wl_suspending_shell.
 std::string wayland_client(const std::string& name);
 
 class ClientProcess {

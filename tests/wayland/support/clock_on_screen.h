@@ -8,6 +8,7 @@
 #include "x11/x_server.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -145,6 +146,41 @@ Box wait_for_face(const Server& server)
         },
         10.0);
     return found;
+}
+
+// Where the classic face's second hand points on the shot, in degrees
+// clockwise from twelve: the middle of its blue where it crosses the circle
+// of `radius` pixels about the face's centre (cx, cy), which must lie
+// within the hand's length and on the shot. -1 when no blue is there.
+inline double second_hand_degrees(const test::Screenshot& shot, int cx, int cy, int radius)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    // Angles are summed as unit vectors, so a hand at twelve, seen on both
+    // sides of 0, averages to 0 and not to 180.
+    double sum_x = 0, sum_y = 0;
+    int hits = 0;
+    for (int step = 0; step < 360 * 8; ++step) {
+        const double theta = step / 8.0 * kPi / 180.0;
+        const int x = static_cast<int>(std::lround(cx + radius * std::sin(theta)));
+        const int y = static_cast<int>(std::lround(cy - radius * std::cos(theta)));
+        if (x < 0 || y < 0 || x >= shot.width() || y >= shot.height() || shot.pixel(x, y) != 0x0000FF)
+            continue;
+        sum_x += std::sin(theta);
+        sum_y += std::cos(theta);
+        ++hits;
+    }
+    if (hits == 0)
+        return -1;
+    const double degrees = std::atan2(sum_x, sum_y) * 180.0 / kPi;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+// Where the second hand stands at the wall clock's `seconds` since the
+// epoch: a whole degree every sixth of a second (time zones move the
+// wall clock by whole minutes, which leave it where it is).
+inline int second_hand_at(double seconds)
+{
+    return static_cast<int>(std::fmod(seconds, 60.0) * 6.0) % 360;
 }
 
 // Where the window's top-left corner is, from where its strokes are.

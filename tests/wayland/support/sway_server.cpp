@@ -140,8 +140,36 @@ void SwayServer::kill()
     }
 }
 
+void SwayServer::pause()
+{
+    if (m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0)
+        m_paused = true;
+}
+
+void SwayServer::resume()
+{
+    if (m_pid > 0 && m_paused && ::kill(m_pid, SIGCONT) == 0)
+        m_paused = false;
+}
+
+std::string SwayServer::ipc_socket() const
+{
+    // sway names its socket sway-ipc.UID.PID.sock in its runtime folder.
+    std::string ipc;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_runtime_dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("sway-ipc.", 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0)
+            ipc = entry.path().string();
+    }
+    if (ipc.empty())
+        throw std::runtime_error("sway has no IPC socket in " + m_runtime_dir);
+    return ipc;
+}
+
 void SwayServer::stop()
 {
+    resume();
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         wait_for_exit(m_pid, 5);

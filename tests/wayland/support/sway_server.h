@@ -69,6 +69,14 @@ public:
     // Kills sway at once (SIGKILL), as a crash would, and waits for it; its
     // clients then see their connection end.
     void kill();
+    // Stops sway (SIGSTOP), as a compositor that hangs: it reads and answers
+    // nothing until resumed (SIGCONT). Ending the server resumes it first.
+    void pause();
+    void resume();
+
+    // The path of sway's IPC socket, which swaymsg takes with -s; throws
+    // std::runtime_error when there is none.
+    std::string ipc_socket() const;
 
 private:
     void stop();
@@ -81,6 +89,7 @@ private:
     pid_t m_pid = -1;
     int m_scale = 1;
     double m_start_seconds = 0;
+    bool m_paused = false;
 };
 
 }  // namespace test
