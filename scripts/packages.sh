@@ -6,9 +6,10 @@
 # backend links libwayland-client and xkbcommon, and its protocol code is
 # written at build time from wayland-protocols' descriptions. The desktop's
 # light or dark preference is read from the session bus with sd-bus
-# (libsystemd-dev).
+# (libsystemd-dev). The X11 backend hears when the screen saver goes on or
+# off through libXss (libxss-dev).
 BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libpng-dev icoutils
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libxss-dev libpng-dev icoutils
   libwayland-dev wayland-protocols libxkbcommon-dev libsystemd-dev)
 # Without a display, scripts/run.sh shows the clock on a virtual screen
 # (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
