@@ -6,9 +6,10 @@
 # backend links libwayland-client and xkbcommon, and its protocol code is
 # written at build time from wayland-protocols' descriptions. The desktop's
 # light or dark preference is read from the session bus with sd-bus
-# (libsystemd-dev).
+# (libsystemd-dev). The X11 backend hears when the screen saver goes on or
+# off through libXss (libxss-dev).
 BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libpng-dev icoutils
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxinerama-dev libxss-dev libpng-dev icoutils
   libwayland-dev wayland-protocols libxkbcommon-dev libsystemd-dev)
 # Without a display, scripts/run.sh shows the clock on a virtual screen
 # (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
@@ -21,7 +22,8 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # (openbox), click through XTest (libxtst-dev) and shrink the screen with
 # xrandr (x11-xserver-utils); a compositing manager
 # (picom) shows the clock the way composited desktops do; the server's
-# count of the clock's resources (libxres-dev) shows none are lost.
+# count of the clock's resources (libxres-dev) shows none are lost; the
+# DAMAGE extension (libxdamage-dev) shows when the clock draws nothing.
 # The Wayland tests run their own headless compositor (sway, with swaybg
 # for its ground and xwayland for X clients under it), take screenshots of
 # it (grim) and drive it with small clients of their own (libwayland-dev,
@@ -37,7 +39,7 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # (dbus-daemon), drive it through its fake-input protocol
 # (plasma-wayland-protocols) and take its screenshots over D-Bus (gdbus).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev
-  xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev
+  xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev libxdamage-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston
   gnome-shell dbus libsystemd-dev
   xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas dbus-daemon libglib2.0-bin

@@ -131,6 +131,7 @@ void open_connection()
     a.net_wm_state = intern(display, "_NET_WM_STATE");
     a.net_wm_state_skip_taskbar = intern(display, "_NET_WM_STATE_SKIP_TASKBAR");
     a.net_wm_state_skip_pager = intern(display, "_NET_WM_STATE_SKIP_PAGER");
+    a.net_wm_state_hidden = intern(display, "_NET_WM_STATE_HIDDEN");
     a.net_wm_window_type = intern(display, "_NET_WM_WINDOW_TYPE");
     a.net_wm_window_type_dialog = intern(display, "_NET_WM_WINDOW_TYPE_DIALOG");
     a.motif_wm_hints = intern(display, "_MOTIF_WM_HINTS");
@@ -149,6 +150,7 @@ void open_connection()
                      DefaultApplicationTitle().c_str());
     check_colours();
     watch_compositor();
+    watch_screen_saver();
     watch_display_scale();
     if (XShmQueryExtension(display)) {
         c.has_shm = true;

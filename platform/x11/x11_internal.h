@@ -28,7 +28,7 @@ using HWND = WindowObject*;
 struct Atoms {
     Atom wm_protocols, wm_delete_window, wm_state;
     Atom net_wm_name, net_wm_pid, net_wm_icon, net_wm_state;
-    Atom net_wm_state_skip_taskbar, net_wm_state_skip_pager;
+    Atom net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_state_hidden;
     Atom net_wm_window_type, net_wm_window_type_dialog;
     Atom motif_wm_hints, utf8_string, cardinal;
     Atom net_wm_state_above, net_wm_state_below;
@@ -56,6 +56,11 @@ struct Connection {
     int xfixes_event_base = 0;
     Atom compositor_selection = 0;  // _NET_WM_CM_S<screen>
     bool compositing = false;       // someone owns that selection
+    // The MIT-SCREEN-SAVER extension: without it the screen saver is never
+    // known to be on.
+    bool has_screen_saver = false;
+    int screen_saver_event_base = 0;
+    bool screen_saver_on = false;
 };
 
 // Opens the connection to the display SelectDisplay named, else to the one
@@ -76,6 +81,15 @@ PixelForm form_for_screen();
 // Lets the program's windows follow a compositing manager that started or
 // stopped.
 void compositing_changed();
+
+// Reads whether the screen saver is on and asks to hear when it goes on
+// or off.
+void watch_screen_saver();
+// Whether the event tells of the screen saver going on or off; when it
+// changes which, calls screen_saver_changed.
+bool is_screen_saver_event(const XEvent& event);
+// Lets the program's windows know that the screen saver went on or off.
+void screen_saver_changed();
 
 // The desktop's scale: Xft.dpi from the root window's resources, over 96.
 // watch_display_scale reads it and asks to hear of changes; from then on
@@ -233,6 +247,9 @@ public:
     virtual void handle_event(XEvent& event) = 0;
     // Paints now if something asked for it.
     virtual void paint_if_needed() {}
+    // The loop has handled the events queued so far and is about to paint:
+    // the target tells its owner what it could not tell while handling them.
+    virtual void events_handled() {}
     // Another client destroyed the window; the target is no longer called
     // for it, and nothing may be asked of the window any more.
     virtual void destroyed_elsewhere() {}

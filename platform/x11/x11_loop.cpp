@@ -45,7 +45,7 @@ namespace {
 void dispatch(XEvent& event)
 {
     Targets& s = targets();
-    if (is_compositor_event(event) || is_display_scale_event(event))
+    if (is_compositor_event(event) || is_screen_saver_event(event) || is_display_scale_event(event))
         return;
     if (event.type == DestroyNotify && event.xdestroywindow.event == event.xdestroywindow.window) {
         note_window_gone(event.xdestroywindow.window);
@@ -110,6 +110,10 @@ void run_until(const std::function<bool()>& done)
             dispatch(event);
         }
         tell_gone_windows();
+        if (done() || s.quit)
+            break;
+        for (auto& [window, target] : own.targets)
+            target->events_handled();
         if (done() || s.quit)
             break;
         for (auto& [window, target] : own.targets)

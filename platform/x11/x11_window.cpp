@@ -7,6 +7,12 @@
 // desktops running X programs do) and show the window's whole square, so
 // under one the window is made anew with a 32-bit visual whose alpha hides
 // the picture's white, and the outline shapes only where it takes clicks.
+//
+// No one sees the window while the window manager has unmapped it or calls
+// it iconic or hidden, while the screen saver is on, or, without a
+// compositing manager, while other windows cover it whole. The program is
+// told (WM_SEENCHANGED) and stops drawing; the window paints nothing
+// meanwhile, and what was exposed waits for it to be seen again.
 #include "platform/handles.h"
 #include "platform/common/own_windows.h"
 #include "platform/common/rect_math.h"
@@ -121,30 +127,35 @@ void request_skip_taskbar(WindowObject& w)
         request_states(w, c.atoms.net_wm_state_below, 0);
 }
 
+// The items of a window's 32-bit property of the type; none when it has no
+// such property, or the window is gone.
+std::vector<unsigned long> window_property(::Window window, Atom property, Atom type)
+{
+    x11::Connection& c = connection();
+    std::vector<unsigned long> items;
+    Atom actual_type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = x11::succeeds([&] {
+        XGetWindowProperty(c.display, window, property, 0, 4096, False, type, &actual_type, &format, &count, &after,
+                           &data);
+    });
+    if (read && data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
 // Whether a running window manager offers the feature in _NET_SUPPORTED. A
 // manager that has gone may leave its list behind; the check window it
 // names then is gone too, or no longer names itself.
 bool window_manager_supports(Atom feature)
 {
     x11::Connection& c = connection();
-    auto window_property = [&](::Window window, Atom property, Atom type) {
-        std::vector<unsigned long> items;
-        Atom actual_type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool read = x11::succeeds([&] {
-            XGetWindowProperty(c.display, window, property, 0, 4096, False, type, &actual_type, &format, &count,
-                               &after, &data);
-        });
-        if (read && data && format == 32) {
-            const auto* values = reinterpret_cast<const unsigned long*>(data);
-            items.assign(values, values + count);
-        }
-        if (data)
-            XFree(data);
-        return items;
-    };
     const auto check = window_property(c.root, c.atoms.net_supporting_wm_check, XA_WINDOW);
     if (check.size() != 1 || window_property(check[0], c.atoms.net_supporting_wm_check, XA_WINDOW) != check)
         return false;
@@ -170,7 +181,9 @@ bool create_x_window(WindowObject& w, x11::PixelForm form)
     XSetWindowAttributes attributes{};
     unsigned long mask = CWBitGravity | CWEventMask;
     attributes.bit_gravity = NorthWestGravity;
-    attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
+    // Visibility and property changes tell whether anyone sees the window.
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask;
     Visual* visual = c.visual;
     int depth = c.depth;
     x11::UniqueColormap colormap;
@@ -319,6 +332,7 @@ void WindowObject::handle_event(XEvent& event)
         }
         break;
     case MapNotify:
+        unmapped = false;
         // Paints before the window manager mapped the window were lost.
         paint_due = true;
         image.send_all();
@@ -330,6 +344,30 @@ void WindowObject::handle_event(XEvent& event)
         if (form == x11::PixelForm::translucent && has_input && c.has_shape) {
             apply_input_outline(*this);
             XFlush(c.display);
+        }
+        tell_seen();
+        break;
+    case UnmapNotify:
+        // The program's own hiding is not someone hiding the window from
+        // view: that unmap came before the program's last map.
+        if (visible && event.xunmap.serial >= map_serial) {
+            unmapped = true;
+            tell_seen();
+        }
+        break;
+    case VisibilityNotify:
+        fully_obscured = event.xvisibility.state == VisibilityFullyObscured;
+        tell_seen();
+        break;
+    case PropertyNotify:
+        if (event.xproperty.atom == c.atoms.wm_state) {
+            const std::vector<unsigned long> state = window_property(xid, c.atoms.wm_state, c.atoms.wm_state);
+            iconic = !state.empty() && state[0] == static_cast<unsigned long>(IconicState);
+            tell_seen();
+        } else if (event.xproperty.atom == c.atoms.net_wm_state) {
+            const std::vector<unsigned long> states = window_property(xid, c.atoms.net_wm_state, XA_ATOM);
+            state_hidden = std::find(states.begin(), states.end(), c.atoms.net_wm_state_hidden) != states.end();
+            tell_seen();
         }
         break;
     case ButtonPress:
@@ -384,6 +422,28 @@ void WindowObject::follow_pointer(XMotionEvent& motion)
     XFlush(connection().display);
 }
 
+bool WindowObject::seen() const
+{
+    // A compositing manager has the server draw windows into pictures of
+    // their own, and the server reports their visibility there, not on the
+    // screen: under one, covering cannot be told.
+    const x11::Connection& c = connection();
+    const bool covered = fully_obscured && !c.compositing;
+    return !(unmapped || iconic || state_hidden || covered || c.screen_saver_on);
+}
+
+void WindowObject::tell_seen()
+{
+    if (in_paint || destroyed)
+        return;
+    const bool now = seen();
+    if (now == told_seen)
+        return;
+    // Set first: seen again, the program paints at once.
+    told_seen = now;
+    deliver(WM_SEENCHANGED, now ? 1 : 0);
+}
+
 void WindowObject::paint_if_needed()
 {
     if (manager_moving && !destroyed) {
@@ -396,7 +456,10 @@ void WindowObject::paint_if_needed()
             deliver(WM_EXITSIZEMOVE);
         }
     }
-    if (!paint_due || in_paint || !visible || destroyed)
+    // Unseen, the window paints nothing, exposed or not: the paint_due and
+    // the whole picture an exposure asked for wait for it to be seen again,
+    // and until the program has heard so it has nothing new to show.
+    if (!paint_due || in_paint || !visible || destroyed || !told_seen || !seen())
         return;
     painted_part = RECT{0, 0, 0, 0};
     deliver_paint(*sink);
@@ -450,9 +513,14 @@ void WindowObject::follow_compositor()
         }
     }
     x11::add_event_target(xid, *this);
+    // The new window's map, visibility and properties are its own, and
+    // the server and the window manager tell of them as they come; the
+    // screen saver is still on or off.
+    unmapped = iconic = state_hidden = fully_obscured = false;
     if (visible) {
         set_skip_taskbar(*this);
         set_size_hints(*this, true);
+        map_serial = NextRequest(c.display);
         XMapRaised(c.display, xid);
         request_skip_taskbar(*this);
     }
@@ -465,10 +533,34 @@ void WindowObject::follow_compositor()
     XFlush(c.display);
 }
 
+namespace {
+
+// Calls `act` with each own window. A handler it runs may close one: the
+// windows are taken from a copy of the list, and one closed meanwhile is
+// left out.
+template <class Act>
+void for_each_own_window(Act act)
+{
+    const std::vector<WindowObject*> windows = own_windows();
+    for (WindowObject* w : windows)
+        if (std::find(own_windows().begin(), own_windows().end(), w) != own_windows().end())
+            act(*w);
+}
+
+}  // namespace
+
 void compositing_changed()
 {
-    for (WindowObject* w : own_windows())
-        w->follow_compositor();
+    // Whether covering can be told changed too.
+    for_each_own_window([](WindowObject& w) {
+        w.follow_compositor();
+        w.tell_seen();
+    });
+}
+
+void screen_saver_changed()
+{
+    for_each_own_window([](WindowObject& w) { w.tell_seen(); });
 }
 
 HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
@@ -520,6 +612,7 @@ bool ShowWindow(HWND window, int command)
         if (!was_visible) {
             set_skip_taskbar(*window);
             set_size_hints(*window, true);
+            window->map_serial = NextRequest(c.display);
             XMapRaised(c.display, window->xid);
             request_skip_taskbar(*window);
         }

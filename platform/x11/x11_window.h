@@ -49,15 +49,33 @@ struct WindowObject final : x11::EventTarget, common::PaintedWindow {
     // began it is up, which only the pointer's state tells.
     bool manager_moving = false;
     unsigned int manager_move_button_mask = 0;
+    // Why no one may see the window, each as the server or the window
+    // manager last said of this X window; the screen saver and whether a
+    // compositing manager runs are the connection's. `seen()` puts them
+    // together, and the program is told when that changes: `told_seen` is
+    // what it last heard, seen until told otherwise.
+    bool unmapped = false;        // by someone else since the program's last map (iconified, say)
+    bool iconic = false;          // WM_STATE says IconicState
+    bool state_hidden = false;    // _NET_WM_STATE holds _NET_WM_STATE_HIDDEN
+    bool fully_obscured = false;  // the last VisibilityNotify said so
+    unsigned long map_serial = 0;  // the request number of the program's last map
+    bool told_seen = true;
 
-    void deliver(uint32_t msg)
+    void deliver(uint32_t msg, uintptr_t wparam = 0)
     {
         TMessage m;
         m.Msg = msg;
+        m.WParam = wparam;
         sink->window_message(m);
     }
 
+    bool seen() const;
+    // Sends WM_SEENCHANGED when `seen()` is no longer what the program was
+    // told, unless a paint is under way: the program hears of it after.
+    void tell_seen();
+
     void handle_event(XEvent& event) override;
+    void events_handled() override { tell_seen(); }
     void paint_if_needed() override;
     void send_requests() override;
     void destroyed_elsewhere() override;

@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -77,6 +78,46 @@ std::string save_capture(const Capture& capture, const std::string& name)
         std::fclose(f);
     }
     return path;
+}
+
+namespace {
+
+// The mean direction of the points of colour `wanted` on the circle of
+// `radius` about the square's centre; nothing when there are none.
+std::optional<double> direction_of(const Capture& square, int radius, uint32_t wanted)
+{
+    constexpr double pi = 3.14159265358979323846;
+    double sum_x = 0, sum_y = 0;
+    int found = 0;
+    for (int tenth = 0; tenth < 3600; ++tenth) {
+        const double theta = tenth * pi / 1800;
+        const int x = static_cast<int>(std::lround(300 + radius * std::sin(theta)));
+        const int y = static_cast<int>(std::lround(300 - radius * std::cos(theta)));
+        if (x < 0 || y < 0 || x >= square.width || y >= square.height || square.at(x, y) != wanted)
+            continue;
+        sum_x += std::sin(theta);
+        sum_y += std::cos(theta);
+        ++found;
+    }
+    if (found == 0)
+        return std::nullopt;
+    const double degrees = std::atan2(sum_x, sum_y) * 180 / pi;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+}  // namespace
+
+HandDirections read_hands(const Capture& square)
+{
+    // The second hand reaches 285 pixels out over everything; the minute
+    // hand 265, the hour hand 180, and the hour marks begin at 230.
+    return HandDirections{direction_of(square, 200, kSecondHand), direction_of(square, 215, 0x000080)};
+}
+
+double angle_between(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(d, 360 - d);
 }
 
 std::string face_alone_fault(const Capture& square, uint32_t desktop)

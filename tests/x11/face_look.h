@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ std::string save_capture(const Capture& capture, const std::string& name);
 // navy hour and minute hands, the blue second hand.
 constexpr uint32_t kFaceColours[] = {0x00FFFF, 0x008000, 0xFF00FF, 0x000080, 0x0000FF};
 constexpr uint32_t kSecondHand = 0x0000FF;
+
+// The second and minute hands' directions on a capture of the clock's
+// 600 x 600 square in its classic colours, in degrees clockwise from
+// twelve o'clock: the middle of the blue on a circle about the centre that
+// only the second hand crosses, and of the navy on one that the minute
+// hand crosses and the hour hand does not reach. Nothing for a hand that
+// is not there.
+struct HandDirections {
+    std::optional<double> second, minute;
+};
+HandDirections read_hands(const Capture& square);
+// The smaller angle between two directions, in degrees.
+double angle_between(double a, double b);
 
 // Whether a capture of the clock's 600 x 600 square shows the face alone
 // over a desktop of one colour: no pixel of another colour (the black of a

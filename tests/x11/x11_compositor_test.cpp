@@ -35,16 +35,11 @@ constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 // The desktop's colour: none of the face's.
 constexpr unsigned long kDesktop = 0xC08040;
 
-bool on_path(const std::string& program)
-{
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class CompositorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!on_path("picom"))
+        if (!test::CompositingManager::installed())
             GTEST_SKIP() << "picom is not installed (apt-get install picom): no compositing manager to test under";
         m_server = std::make_unique<test::XServer>(kScreenWidth, kScreenHeight, test::WindowManager::openbox);
         m_look = XOpenDisplay(m_server->name().c_str());
@@ -74,7 +69,6 @@ protected:
         XMapWindow(m_look, m_desktop);
         XLowerWindow(m_look, m_desktop);
         XSync(m_look, False);
-        m_selection = XInternAtom(m_look, "_NET_WM_CM_S0", False);
     }
 
     void TearDown() override
@@ -86,24 +80,14 @@ protected:
             XCloseDisplay(m_look);
     }
 
-    void start_picom()
-    {
-        m_picom = test::spawn({"picom", "--backend", "xrender", "--config", "/dev/null"},
-                              {"DISPLAY=" + m_server->name()}, test::Output::discard);
-        ASSERT_TRUE(test::eventually([&] { return XGetSelectionOwner(m_look, m_selection) != 0; }))
-            << "picom took the compositing manager's selection";
-    }
+    void start_picom() { m_picom = std::make_unique<test::CompositingManager>(m_server->name()); }
 
     void stop_picom()
     {
-        if (m_picom <= 0)
+        if (!m_picom)
             return;
-        kill(m_picom, SIGTERM);
-        test::wait_for_exit(m_picom, 10);
-        m_picom = -1;
-        if (m_look) {
-            EXPECT_TRUE(test::eventually([&] { return XGetSelectionOwner(m_look, m_selection) == 0; }));
-        }
+        EXPECT_TRUE(m_picom->stop()) << "picom let go of the compositing manager's selection";
+        m_picom.reset();
     }
 
     void start_clock()
@@ -188,8 +172,7 @@ protected:
     Display* m_look = nullptr;
     Pixmap m_wallpaper = 0;
     Window m_desktop = 0;
-    Atom m_selection = 0;
-    pid_t m_picom = -1;
+    std::unique_ptr<test::CompositingManager> m_picom;
     pid_t m_clock = -1;
 };
 

@@ -121,12 +121,14 @@ bool viewable(Display* display, Window window)
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-Window wait_for_viewable_window(Display* display, const std::string& name)
+Window wait_for_viewable_window(Display* display, const std::string& name, int depth)
 {
     Window window = 0;
     const bool shown = eventually([&] {
         window = find_window(display, name);
-        return window && viewable(display, window);
+        XWindowAttributes attributes{};
+        return window && viewable(display, window) &&
+               (depth == 0 || (XGetWindowAttributes(display, window, &attributes) && attributes.depth == depth));
     });
     return shown ? window : 0;
 }

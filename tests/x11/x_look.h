@@ -24,9 +24,9 @@ std::string string_property(Display* display, Window window, const char* name);
 bool has_atom(Display* display, Window window, const char* property, const char* atom);
 
 bool viewable(Display* display, Window window);
-// The window named `name` once it is viewable; 0 when it is not within ten
-// seconds.
-Window wait_for_viewable_window(Display* display, const std::string& name);
+// The window named `name` once it is viewable (with the depth, unless that
+// is 0); 0 when it is not within ten seconds.
+Window wait_for_viewable_window(Display* display, const std::string& name, int depth = 0);
 // The window's rectangle on the screen.
 platform::RECT screen_rect(Display* display, Window window);
 // Whether the window's rectangle on the screen is `wanted` within

@@ -196,6 +196,42 @@ XServer::~XServer()
     stop();
 }
 
+CompositingManager::CompositingManager(const std::string& display_name)
+{
+    m_display = XOpenDisplay(display_name.c_str());
+    if (!m_display)
+        throw std::runtime_error("cannot open display " + display_name + " to watch the compositing manager");
+    m_selection = XInternAtom(m_display, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(m_display))).c_str(), False);
+    m_pid = spawn({"picom", "--backend", "xrender", "--config", "/dev/null"}, {"DISPLAY=" + display_name},
+                  Output::discard);
+    if (!eventually([&] { return XGetSelectionOwner(m_display, m_selection) != 0; })) {
+        stop();
+        XCloseDisplay(m_display);
+        throw std::runtime_error("picom did not take the compositing manager's selection");
+    }
+}
+
+CompositingManager::~CompositingManager()
+{
+    stop();
+    XCloseDisplay(m_display);
+}
+
+bool CompositingManager::installed()
+{
+    return std::system("command -v picom >/dev/null 2>&1") == 0;
+}
+
+bool CompositingManager::stop()
+{
+    if (m_pid <= 0)
+        return true;
+    kill(m_pid, SIGTERM);
+    wait_for_exit(m_pid, 10);
+    m_pid = -1;
+    return eventually([&] { return XGetSelectionOwner(m_display, m_selection) == 0; });
+}
+
 void XServer::stop()
 {
     if (m_wm > 0) {

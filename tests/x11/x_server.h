@@ -33,6 +33,27 @@ private:
     pid_t m_wm = -1;
 };
 
+// A compositing manager (picom, drawing with XRender) on a server, from
+// construction on. The constructor throws std::runtime_error when it does
+// not take the screen's compositing manager selection within ten seconds.
+class CompositingManager {
+public:
+    explicit CompositingManager(const std::string& display_name);
+    ~CompositingManager();
+    CompositingManager(const CompositingManager&) = delete;
+    CompositingManager& operator=(const CompositingManager&) = delete;
+
+    // Whether picom is installed.
+    static bool installed();
+    // Ends it; whether the selection was let go of within ten seconds.
+    bool stop();
+
+private:
+    Display* m_display = nullptr;  // watches the selection
+    Atom m_selection = 0;
+    pid_t m_pid = -1;
+};
+
 enum class Output { inherit, discard };
 
 // This process's environment with the changes made: entries "NAME=value"
