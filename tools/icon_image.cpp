@@ -1,6 +1,7 @@
 #include "tools/icon_image.h"
 
 #include "classlib/form_resource.h"
+#include "app/small_icon.h"
 #include "classlib/icon_pixels.h"
 
 #include <png.h>
@@ -51,6 +52,18 @@ std::vector<RgbaRow> icon_rgba_rows(std::string_view form_text)
     for (std::size_t at = 0; at < pixels.rgba.size(); at += row_bytes)
         rows.emplace_back(pixels.rgba.begin() + static_cast<std::ptrdiff_t>(at),
                           pixels.rgba.begin() + static_cast<std::ptrdiff_t>(at + row_bytes));
+    return rows;
+}
+
+std::vector<RgbaRow> small_icon_rows(int size)
+{
+    const platform::IconPixels icon = DrawSmallIcon(size);
+    const std::size_t row_bytes = static_cast<std::size_t>(icon.width) * kBytesPerPixel;
+    std::vector<RgbaRow> rows;
+    rows.reserve(static_cast<std::size_t>(icon.height));
+    for (std::size_t at = 0; at < icon.rgba.size(); at += row_bytes)
+        rows.emplace_back(icon.rgba.begin() + static_cast<std::ptrdiff_t>(at),
+                          icon.rgba.begin() + static_cast<std::ptrdiff_t>(at + row_bytes));
     return rows;
 }
 

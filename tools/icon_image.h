@@ -1,6 +1,7 @@
-// The form's icon as rows of pixels, and rows of pixels as a PNG file: every
-// picture the tools write is a PNG, for the desktop's icons, and for the
-// Windows icon file, which the build assembles from them.
+// The form's icon and the clock's small icon as rows of pixels, and rows of
+// pixels as a PNG file: every picture the tools write is a PNG, for the
+// desktop's icons, and for the Windows icon file, which the build assembles
+// from them.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,10 @@ class IconError : public std::runtime_error {
 // form resource, IconError for a missing, empty or ragged icon or a character
 // outside the palette.
 std::vector<RgbaRow> icon_rgba_rows(std::string_view form_text);
+
+// The clock's small icon (app/small_icon.h) drawn at `size` x `size`
+// pixels, top row first.
+std::vector<RgbaRow> small_icon_rows(int size);
 
 // A complete PNG file of the rows, 8-bit RGBA, written by libpng (its
 // pixels compressed). Raises IconError when there are no rows, the rows
