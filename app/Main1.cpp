@@ -2,6 +2,7 @@
 
 #include "app/Main1_form.h"
 #include "app/position_store.h"
+#include "app/small_icon.h"
 #include "platform/handles.h"
 #include "shape/Reg.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace platform;
 
@@ -127,6 +129,12 @@ void TForm1::Dispatch(TMessage& message)
 
 void TForm1::FormCreate(TObject&)
 {
+    // The window's icon is the clock's small design at a window icon's
+    // size, the same picture as the icon files' of that size.
+    IconPixels icon = DrawSmallIcon(kIconSize);
+    Icon.Width = icon.width;
+    Icon.Height = icon.height;
+    Icon.Rgba = std::move(icon.rgba);
     // The window is made on first use, below, at the face's size for the
     // scale a new window gets. Should the system put it on a monitor of
     // another scale, it says so with WM_DPICHANGED.

@@ -8,9 +8,9 @@
 #   cmake --build build-win32-x86_64
 # scripts/test-windows.sh builds both toolchains and runs the tests.
 #
-# The program's icon is written at build time from the form resource and
-# from the face the core draws, by tools that run on the build machine, so
-# they need a native build of their own. By default the cross build makes one in its host-tools directory
+# The program's icon is drawn at build time, the clock's small design and
+# its face, by a tool that runs on the build machine, so it needs a native
+# build of its own. By default the cross build makes one in its host-tools directory
 # (an ExternalProject of this same source tree); a script that builds several
 # cross builds can make one native build and hand it to all of them with
 #   -DDIALCLOCK_HOST_TOOLS_DIR=/path/to/native/build
@@ -42,29 +42,25 @@ target_include_directories(dialclock_win32 PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(dialclock_win32 PUBLIC user32 gdi32 advapi32)
 
 # ---------------------------------------------------------------------------
-# The program's icon, its pictures written by the native exporters and put
+# The program's icon, its pictures written by the native exporter and put
 # together by icotool.
 
 set(DIALCLOCK_HOST_TOOLS_DIR "" CACHE PATH
   "A native build configured with -DDIALCLOCK_WIN32_HOST_TOOLS=ON; empty to build one in host-tools")
 if(DIALCLOCK_HOST_TOOLS_DIR)
-  set(DIALCLOCK_ICON_EXPORT ${DIALCLOCK_HOST_TOOLS_DIR}/dialclock_icon_export)
   set(DIALCLOCK_FACE_ICON_EXPORT ${DIALCLOCK_HOST_TOOLS_DIR}/dialclock_face_icon_export)
-  foreach(tool ${DIALCLOCK_ICON_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
-    if(NOT EXISTS ${tool})
-      message(FATAL_ERROR "${tool} not found; build the targets dialclock_icon_export and "
-        "dialclock_face_icon_export there first")
-    endif()
-  endforeach()
-  set(DIALCLOCK_ICON_EXPORT_DEPENDS ${DIALCLOCK_ICON_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+  if(NOT EXISTS ${DIALCLOCK_FACE_ICON_EXPORT})
+    message(FATAL_ERROR "${DIALCLOCK_FACE_ICON_EXPORT} not found; build the target "
+      "dialclock_face_icon_export there first")
+  endif()
+  set(DIALCLOCK_ICON_EXPORT_DEPENDS ${DIALCLOCK_FACE_ICON_EXPORT})
 else()
   include(ExternalProject)
   set(host_tools_dir ${CMAKE_BINARY_DIR}/host-tools)
-  set(DIALCLOCK_ICON_EXPORT ${host_tools_dir}/dialclock_icon_export)
   set(DIALCLOCK_FACE_ICON_EXPORT ${host_tools_dir}/dialclock_face_icon_export)
   # No toolchain file is passed on, so this build uses the machine's own
   # compiler. It is rebuilt every time; when nothing changed that is a
-  # quick check, and a changed form or exporter is never missed.
+  # quick check, and a changed design or exporter is never missed.
   ExternalProject_Add(dialclock_host_tools
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${host_tools_dir}
@@ -73,11 +69,11 @@ else()
     # The outer make's job server does not reach this command, so its
     # settings are dropped rather than have the inner make warn about them.
     BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
-                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_icon_export dialclock_face_icon_export
+                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target dialclock_face_icon_export
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${DIALCLOCK_ICON_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
-  set(DIALCLOCK_ICON_EXPORT_DEPENDS dialclock_host_tools ${DIALCLOCK_ICON_EXPORT} ${DIALCLOCK_FACE_ICON_EXPORT})
+    BUILD_BYPRODUCTS ${DIALCLOCK_FACE_ICON_EXPORT})
+  set(DIALCLOCK_ICON_EXPORT_DEPENDS dialclock_host_tools ${DIALCLOCK_FACE_ICON_EXPORT})
 endif()
 
 find_program(ICOTOOL icotool)
@@ -87,22 +83,20 @@ endif()
 
 set(DIALCLOCK_RESOURCE_DIR ${CMAKE_BINARY_DIR}/generated/resources)
 set(DIALCLOCK_ICO ${DIALCLOCK_RESOURCE_DIR}/dialclock.ico)
-# The form's 32 x 32 picture in sixteen colours (four bits a pixel, a
-# one-bit mask for its transparent pixels), and beside it the face drawn at
-# 16 and 48 pixels as bitmaps of 32 bits a pixel with their alpha, and at
-# 256 pixels kept as the PNG file it is; smallest first.
+# The clock's small design at 16, 24, 32 (the window's own icon) and 48
+# pixels as bitmaps of 32 bits a pixel with their alpha, and the face at 256
+# pixels kept as the PNG file it is; smallest first.
 set(face_icon_dir ${DIALCLOCK_RESOURCE_DIR}/face-icons)
-set(form_icon_png ${DIALCLOCK_RESOURCE_DIR}/form-icon.png)
 add_custom_command(OUTPUT ${DIALCLOCK_ICO}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DIALCLOCK_RESOURCE_DIR}
-  COMMAND ${DIALCLOCK_FACE_ICON_EXPORT} ${face_icon_dir} 16 48 256
-  COMMAND ${DIALCLOCK_ICON_EXPORT} ${FORM_SOURCE} ${form_icon_png}
+  COMMAND ${DIALCLOCK_FACE_ICON_EXPORT} ${face_icon_dir} 16 24 32 48 256
   COMMAND ${ICOTOOL} --create --output=${DIALCLOCK_ICO}
     --bit-depth=32 ${face_icon_dir}/dialclock-16.png
-    --bit-depth=4 ${form_icon_png}
+    --bit-depth=32 ${face_icon_dir}/dialclock-24.png
+    --bit-depth=32 ${face_icon_dir}/dialclock-32.png
     --bit-depth=32 ${face_icon_dir}/dialclock-48.png
     --raw=${face_icon_dir}/dialclock-256.png
-  DEPENDS ${FORM_SOURCE} ${DIALCLOCK_ICON_EXPORT_DEPENDS}
+  DEPENDS ${DIALCLOCK_ICON_EXPORT_DEPENDS}
   COMMENT "Writing the program's icon to dialclock.ico"
   VERBATIM)
 add_custom_target(dialclock_win32_icon DEPENDS ${DIALCLOCK_ICO})

@@ -1,9 +1,9 @@
 # The native side of the Windows build, in a build for the build machine
 # configured with -DDIALCLOCK_WIN32_HOST_TOOLS=ON: the tests that look at
 # Wine's windows from the X server's side. The pictures the program's icon
-# file holds come from dialclock_icon_export and dialclock_face_icon_export,
-# which every native build has (cmake/FaceIcons.cmake); the cross builds run
-# them and assemble the icon file with icotool (cmake/Win32.cmake).
+# file holds come from dialclock_face_icon_export, which every native build
+# has (cmake/FaceIcons.cmake); the cross builds run it and assemble the icon
+# file with icotool (cmake/Win32.cmake).
 
 # Wine's windows as the X server sees them. The test starts its own X
 # server and runs the Windows programs under Wine; it is told where they
@@ -26,7 +26,6 @@ if(DIALCLOCK_WIN32_WINDOW_TESTS)
   target_include_directories(wine_window_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
   target_link_libraries(wine_window_tests PRIVATE dialclock_icon_image PkgConfig::X11 PkgConfig::XEXT
     PkgConfig::XRES GTest::gtest_main)
-  target_compile_definitions(wine_window_tests PRIVATE DIALCLOCK_FORM_SOURCE="${FORM_SOURCE}")
   # XTest, to drag the clock with the pointer.
   find_library(XTST_LIBRARY Xtst)
   if(NOT XTST_LIBRARY)

@@ -46,7 +46,7 @@ prepare_wine32 "$root/build-win32-i686" || fail "the 32-bit Wine could not be in
 
 cmake -S . -B build-win32-host -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIALCLOCK_WIN32_HOST_TOOLS=ON \
   -DDIALCLOCK_X11=OFF -DDIALCLOCK_TESTS=OFF -DDIALCLOCK_BENCHMARKS=OFF
-cmake --build build-win32-host --parallel "$jobs" --target dialclock_icon_export dialclock_face_icon_export wine_window_tests
+cmake --build build-win32-host --parallel "$jobs" --target dialclock_face_icon_export wine_window_tests
 
 for arch in i686 x86_64; do
   emulator=$WINE32

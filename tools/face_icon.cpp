@@ -1,6 +1,7 @@
 #include "tools/face_icon.h"
 
 #include "app/Main1.h"
+#include "app/small_icon.h"
 #include "platform/test_hooks.h"
 
 #include <clocale>
@@ -156,6 +157,8 @@ std::vector<RgbaRow> render_face(int size)
 
 std::vector<RgbaRow> face_icon(const std::vector<RgbaRow>& face, int size)
 {
+    if (size <= kSmallIconMaxSize)
+        return small_icon_rows(size);
     if (size >= kMinFaceSize && size <= kMaxFaceSize && size != static_cast<int>(face.size()))
         return render_face(size);
     return scale_down(face, size);

@@ -1,5 +1,7 @@
-// Icons drawn from the clock's face itself: the face as the window shows it
-// (white cut away), scaled down to the sizes a desktop or a shell asks for.
+// The clock's icons at the sizes a desktop or a shell asks for: the small
+// ones the clock's own small design (app/small_icon.h), the larger ones the
+// face as the window shows it (white cut away), drawn at their size or
+// scaled down.
 #pragma once
 
 #include "tools/icon_image.h"
@@ -34,10 +36,11 @@ std::vector<RgbaRow> scale_down(const std::vector<RgbaRow>& rows, int size);
 // rounded once); as RGBA rows (see face_rgba_rows).
 std::vector<RgbaRow> render_face(int size = kBackBufferSize);
 
-// An icon of `size` pixels: the face drawn at that size where the clock can
-// draw it (kMinFaceSize and up), whose strokes then keep their hard edges;
-// below that, where strokes would shrink to single jagged pixels and the
-// date line to a smudge, `face` (drawn at 600) scaled down.
+// An icon of `size` pixels: up to kSmallIconMaxSize the small design,
+// drawn at that size; from kMinFaceSize on the face drawn at that size,
+// whose strokes then keep their hard edges; between the two, where the
+// face's strokes would shrink to single jagged pixels and the date line to
+// a smudge, `face` (drawn at 600) scaled down.
 std::vector<RgbaRow> face_icon(const std::vector<RgbaRow>& face, int size);
 
 }  // namespace tools

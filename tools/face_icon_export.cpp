@@ -1,11 +1,12 @@
-// Writes icons drawn from the clock's face, for the desktop's icon theme and
-// for the Windows icon file:
+// Writes the clock's icons, for the desktop's icon theme and for the
+// Windows icon file:
 //   dialclock_face_icon_export OUTPUT_DIR SIZE...
 // For each SIZE it writes OUTPUT_DIR/dialclock-SIZE.png, which the theme
-// installs and the Windows build puts in its icon file: the large ones
-// drawn at their size, the small ones scaled down. It
-// runs on the build machine and draws the face through the core and the
-// headless backend, which needs no display.
+// installs and the Windows build puts in its icon file: the small ones the
+// clock's small design, the same the window shows as its icon at 32; the
+// large ones the face, drawn at their size or scaled down. It runs on the
+// build machine and draws the face through the core and the headless
+// backend, which needs no display.
 #include "tools/face_icon.h"
 #include "tools/file_io.h"
 

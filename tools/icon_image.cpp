@@ -1,56 +1,30 @@
 #include "tools/icon_image.h"
 
-#include "classlib/form_resource.h"
-#include "classlib/icon_pixels.h"
+#include "app/small_icon.h"
 
 #include <png.h>
 
-#include <algorithm>
 #include <string>
 
 namespace tools {
 
 namespace {
 
-constexpr std::string_view kIconProperty = "Icon.Pixels";
 constexpr std::size_t kBytesPerPixel = 4;
 // The largest width and height libpng writes unless told otherwise.
 constexpr std::size_t kMaxPngDimension = PNG_USER_WIDTH_MAX;
 
-[[noreturn]] void icon_error(const platform::ResourceProperty& property, const std::string& what)
-{
-    throw IconError("Form resource, line " + std::to_string(property.line) + ": " + what);
-}
-
 }  // namespace
 
-std::vector<RgbaRow> icon_rgba_rows(std::string_view form_text)
+std::vector<RgbaRow> small_icon_rows(int size)
 {
-    const platform::ResourceObject root = platform::ParseFormResource(form_text);
-    const auto property = std::find_if(root.properties.begin(), root.properties.end(),
-                                       [](const platform::ResourceProperty& p) { return p.name == kIconProperty; });
-    if (property == root.properties.end())
-        throw IconError("Form resource: object " + root.name + " has no " + std::string(kIconProperty));
-
-    const platform::ResourceValue& value = property->value;
-    if (value.kind != platform::ResourceValue::Kind::StringList || value.list.empty() ||
-        value.list.front().empty())
-        icon_error(*property, std::string(kIconProperty) + " is not a list of rows of pixels");
-
-    platform::IconPixels pixels;
-    const platform::IconPixelsFault fault = platform::DecodeIconPixels(value.list, pixels);
-    if (fault.kind == platform::IconPixelsFault::Kind::ragged)
-        icon_error(*property, "the rows of " + std::string(kIconProperty) + " differ in length");
-    if (fault.kind == platform::IconPixelsFault::Kind::bad_character)
-        icon_error(*property, std::string("character '") + fault.character + "' in " + std::string(kIconProperty) +
-                                  " is neither '.' nor one of '0' to 'F'");
-
-    const std::size_t row_bytes = static_cast<std::size_t>(pixels.width) * kBytesPerPixel;
+    const platform::IconPixels icon = DrawSmallIcon(size);
+    const std::size_t row_bytes = static_cast<std::size_t>(icon.width) * kBytesPerPixel;
     std::vector<RgbaRow> rows;
-    rows.reserve(static_cast<std::size_t>(pixels.height));
-    for (std::size_t at = 0; at < pixels.rgba.size(); at += row_bytes)
-        rows.emplace_back(pixels.rgba.begin() + static_cast<std::ptrdiff_t>(at),
-                          pixels.rgba.begin() + static_cast<std::ptrdiff_t>(at + row_bytes));
+    rows.reserve(static_cast<std::size_t>(icon.height));
+    for (std::size_t at = 0; at < icon.rgba.size(); at += row_bytes)
+        rows.emplace_back(icon.rgba.begin() + static_cast<std::ptrdiff_t>(at),
+                          icon.rgba.begin() + static_cast<std::ptrdiff_t>(at + row_bytes));
     return rows;
 }
 

@@ -1,11 +1,10 @@
-// The form's icon as rows of pixels, and rows of pixels as a PNG file: every
-// picture the tools write is a PNG, for the desktop's icons, and for the
-// Windows icon file, which the build assembles from them.
+// The clock's small icon as rows of pixels, and rows of pixels as a PNG
+// file: every picture the tools write is a PNG, for the desktop's icons, and
+// for the Windows icon file, which the build assembles from them.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
-#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -14,18 +13,14 @@ namespace tools {
 // and alpha (0 transparent, 255 opaque).
 using RgbaRow = std::vector<std::uint8_t>;
 
-// Raised for a form without a usable icon, or for a picture that cannot be
-// written as a PNG.
+// Raised for a picture that cannot be scaled or written as a PNG.
 class IconError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The rows of the root object's Icon.Pixels in a form resource, top row
-// first: '.' becomes a transparent pixel, '0' to 'F' an opaque pixel of that
-// standard colour. Raises platform::EFormResourceError for text that is not a
-// form resource, IconError for a missing, empty or ragged icon or a character
-// outside the palette.
-std::vector<RgbaRow> icon_rgba_rows(std::string_view form_text);
+// The clock's small icon (app/small_icon.h) drawn at `size` x `size`
+// pixels, top row first.
+std::vector<RgbaRow> small_icon_rows(int size);
 
 // A complete PNG file of the rows, 8-bit RGBA, written by libpng (its
 // pixels compressed). Raises IconError when there are no rows, the rows

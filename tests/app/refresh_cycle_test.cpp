@@ -1,5 +1,6 @@
 // The clock window on the headless backend: creation, ticks, failures, soak.
 #include "app/Main1.h"
+#include "app/small_icon.h"
 #include "platform/headless/headless.h"
 #include "platform/test_hooks.h"
 
@@ -74,6 +75,7 @@ TEST_F(RefreshCycleTest, FormResourceGivesTheWindowItsProperties)
     EXPECT_EQ(window().params.client_height, 600);
     EXPECT_EQ(window().params.color, static_cast<ColorRef>(clGreen));
     EXPECT_EQ(window().params.icon_rgba.size(), 32u * 32 * 4);
+    EXPECT_EQ(window().params.icon_rgba, DrawSmallIcon(kIconSize).rgba) << "the clock's small icon at 32 pixels";
     EXPECT_FALSE(m_form->Scaled);
     ASSERT_NE(m_form->Timer1, nullptr);
     EXPECT_EQ(m_form->Timer1->Interval(), 200u);

@@ -1,9 +1,11 @@
 // The icons drawn from the face: which pixels are cut away, how the face is
-// scaled down, and the compressed PNG checked against libpng.
+// scaled down, which sizes are the small design, and the compressed PNG
+// checked against libpng.
 #include "tools/face_icon.h"
 #include "libpng_reader.h"
 
 #include "app/Main1.h"
+#include "app/small_icon.h"
 #include "platform/test_hooks.h"
 #include "support/test_support.h"
 
@@ -182,8 +184,9 @@ TEST(FaceIconTest, LibpngReadsBackTheIcons)
 
 // Large icons are the face drawn at their size: every pixel is a stroke's
 // colour or cut away, as on the clock, where a picture scaled down from 600
-// pixels blurs every edge. Small ones are scaled down.
-TEST(FaceIconTest, LargeIconsAreDrawnAtTheirSizeSmallOnesScaledDown)
+// pixels blurs every edge. Up to 48 pixels they are the clock's small
+// design, drawn at their size; the 64 between the two is scaled down.
+TEST(FaceIconTest, LargeIconsAreDrawnAtTheirSizeSmallOnesAreTheSmallDesign)
 {
     const std::vector<RgbaRow> face = tools::render_face();
     for (int size : {128, 256}) {
@@ -201,7 +204,11 @@ TEST(FaceIconTest, LargeIconsAreDrawnAtTheirSizeSmallOnesScaledDown)
         EXPECT_TRUE(icon == tools::render_face(size));
         EXPECT_FALSE(icon == tools::scale_down(face, size));
     }
-    for (int size : {16, 32, 48, 64})
-        EXPECT_TRUE(tools::face_icon(face, size) == tools::scale_down(face, size)) << size;
+    for (int size = kSmallIconMinSize; size <= kSmallIconMaxSize; ++size) {
+        const std::vector<RgbaRow> icon = tools::face_icon(face, size);
+        EXPECT_TRUE(icon == tools::small_icon_rows(size)) << size;
+        EXPECT_FALSE(icon == tools::scale_down(face, size)) << size;
+    }
+    EXPECT_TRUE(tools::face_icon(face, 64) == tools::scale_down(face, 64));
     EXPECT_EQ(tools::render_face().size(), 600u) << "drawing an icon leaves the clock's own size alone";
 }

@@ -1,9 +1,6 @@
-// The form icon's pixels, and the PNG files written of them read back with
-// libpng's reader.
+// The PNG files the tools write, read back with libpng's reader.
 #include "tools/icon_image.h"
 #include "libpng_reader.h"
-
-#include "classlib/form_resource.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +13,6 @@ using tools::RgbaRow;
 
 namespace {
 
-std::string form_with(const std::string& properties)
-{
-    return "object Main: TMain\n" + properties + "  object Clock: TTimer\n    Interval = 200\n  end\nend\n";
-}
-
 std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint32_t seed)
 {
     std::mt19937 generator(seed);
@@ -32,31 +24,6 @@ std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint32_t seed)
 }
 
 }  // namespace
-
-TEST(IconImageTest, IconRowsIndexTheStandardColoursAndDotIsTransparent)
-{
-    const std::vector<RgbaRow> rows =
-        tools::icon_rgba_rows(form_with("  Icon.Pixels = (\n    '.4F'\n    '920')\n"));
-    const std::vector<RgbaRow> expected = {
-        {0, 0, 0, 0, /* navy */ 0, 0, 128, 255, /* white */ 255, 255, 255, 255},
-        {/* red */ 255, 0, 0, 255, /* green */ 0, 128, 0, 255, /* black */ 0, 0, 0, 255},
-    };
-    EXPECT_EQ(rows, expected);
-}
-
-TEST(IconImageTest, IconRowsRejectAMissingOrMalformedIcon)
-{
-    const std::string bad_forms[] = {
-        form_with("  Caption = 'no icon'\n"),
-        form_with("  Icon.Pixels = 'F'\n"),
-        form_with("  Icon.Pixels = (\n    '..'\n    '...')\n"),
-        form_with("  Icon.Pixels = (\n    '.G')\n"),
-        form_with("  Icon.Pixels = (\n    '.f')\n"),
-    };
-    for (const std::string& form : bad_forms)
-        EXPECT_THROW(tools::icon_rgba_rows(form), tools::IconError) << form;
-    EXPECT_THROW(tools::icon_rgba_rows("object Main TMain\nend\n"), platform::EFormResourceError);
-}
 
 TEST(IconImageTest, LibpngReadsBackTheSamePixels)
 {

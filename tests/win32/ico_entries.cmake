@@ -9,9 +9,10 @@ if(NOT status EQUAL 0)
 endif()
 set(expected
   "--icon --index=1 --width=16 --height=16 --bit-depth=32 --palette-size=0"
-  "--icon --index=2 --width=32 --height=32 --bit-depth=4 --palette-size=16"
-  "--icon --index=3 --width=48 --height=48 --bit-depth=32 --palette-size=0"
-  "--icon --index=4 --width=256 --height=256 --bit-depth=32 --palette-size=0")
+  "--icon --index=2 --width=24 --height=24 --bit-depth=32 --palette-size=0"
+  "--icon --index=3 --width=32 --height=32 --bit-depth=32 --palette-size=0"
+  "--icon --index=4 --width=48 --height=48 --bit-depth=32 --palette-size=0"
+  "--icon --index=5 --width=256 --height=256 --bit-depth=32 --palette-size=0")
 string(STRIP "${listing}" listing)
 string(REPLACE "\n" ";" entries "${listing}")
 if(NOT entries STREQUAL expected)
@@ -20,9 +21,10 @@ if(NOT entries STREQUAL expected)
 endif()
 
 # The directory: a six-byte header, then sixteen bytes an entry whose last
-# four are the picture's offset in the file, least significant byte first.
-file(READ ${ICO} directory LIMIT 70 HEX)
-string(SUBSTRING "${directory}" 132 8 offset_hex)
+# four are the picture's offset in the file, least significant byte first;
+# the fifth entry's offset is bytes 82 to 85.
+file(READ ${ICO} directory LIMIT 86 HEX)
+string(SUBSTRING "${directory}" 164 8 offset_hex)
 set(offset 0)
 foreach(at 6 4 2 0)
   string(SUBSTRING "${offset_hex}" ${at} 2 byte)

@@ -111,8 +111,9 @@ TEST(Win32Application, TitleIsTheExecutablesNameWithoutExtension)
 
 TEST(Win32Application, ProgramIconIsTheFormsIcon)
 {
-    // The icon resource is written at build time from the form resource;
-    // read back through the system, it is the picture the form declares.
+    // The icon resource is drawn at build time, its 32 x 32 picture the
+    // clock's small icon; read back through the system, alpha and all, it
+    // is the picture the form gives its window.
     const FormPtr<TForm1> form = NewForm<TForm1>();
     const std::vector<uint8_t> icon = win32::resource_icon(1);
     ASSERT_EQ(icon.size(), 32u * 32 * 4);

@@ -33,7 +33,8 @@ std::wstring class_name(::HWND hwnd)
 }
 
 // A 32 x 32 bitmap read back as top-down 32-bit pixels (blue, green, red,
-// pad); a one-bit mask comes back white where its bits are set.
+// and alpha where the bitmap has one); a one-bit mask comes back white
+// where its bits are set.
 bool read_pixels(::HBITMAP bitmap, std::array<uint32_t, kIconSize * kIconSize>& pixels)
 {
     BITMAPINFO info{};
@@ -47,9 +48,10 @@ bool read_pixels(::HBITMAP bitmap, std::array<uint32_t, kIconSize * kIconSize>& 
     return dc && ::GetDIBits(dc.get(), bitmap, 0, kIconSize, pixels.data(), &info, DIB_RGB_COLORS) == kIconSize;
 }
 
-// An icon's picture as rows of red, green, blue, alpha, with the mask
-// deciding what is transparent, as the system draws it on a plain
-// background. Empty for an icon that is not 32 x 32 in colour.
+// An icon's picture as rows of red, green, blue, alpha, as the system draws
+// it: with the colour bitmap's alpha where it has one, else opaque but
+// where the mask is set; transparent pixels are all zero. Empty for an
+// icon that is not 32 x 32 in colour.
 std::vector<uint8_t> icon_pixels(::HICON icon)
 {
     ICONINFO info{};
@@ -64,14 +66,17 @@ std::vector<uint8_t> icon_pixels(::HICON icon)
     std::array<uint32_t, kIconSize * kIconSize> colors{}, transparent{};
     if (!read_pixels(color.get(), colors) || !read_pixels(mask.get(), transparent))
         return {};
+    const bool has_alpha = std::any_of(colors.begin(), colors.end(), [](uint32_t c) { return (c >> 24) != 0; });
     std::vector<uint8_t> rgba;
     rgba.reserve(colors.size() * 4);
     for (std::size_t i = 0; i < colors.size(); ++i) {
-        const bool clear = (transparent[i] & 0xFFFFFFu) != 0;
-        rgba.push_back(clear ? 0 : static_cast<uint8_t>(colors[i] >> 16));
-        rgba.push_back(clear ? 0 : static_cast<uint8_t>(colors[i] >> 8));
-        rgba.push_back(clear ? 0 : static_cast<uint8_t>(colors[i]));
-        rgba.push_back(clear ? 0 : 255);
+        uint8_t alpha = (transparent[i] & 0xFFFFFFu) != 0 ? 0 : 255;
+        if (has_alpha)
+            alpha = static_cast<uint8_t>(colors[i] >> 24);
+        rgba.push_back(alpha ? static_cast<uint8_t>(colors[i] >> 16) : 0);
+        rgba.push_back(alpha ? static_cast<uint8_t>(colors[i] >> 8) : 0);
+        rgba.push_back(alpha ? static_cast<uint8_t>(colors[i]) : 0);
+        rgba.push_back(alpha);
     }
     return rgba;
 }

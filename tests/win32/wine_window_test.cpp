@@ -300,8 +300,9 @@ TEST_F(WineWindowTest, ProgramShowsTheClockWithTheFormsIconAndClosesWithStatusZe
     EXPECT_LT(opaque, shape.size() / 4) << "most of the square is cut away";
 
     // The icon the window shows, as Wine hands it to the desktop, is the
-    // form's, pixel for pixel; transparent pixels are transparent.
-    const std::vector<tools::RgbaRow> rows = tools::icon_rgba_rows(read_file(DIALCLOCK_FORM_SOURCE));
+    // clock's small icon at 32 pixels, pixel for pixel and with its alpha;
+    // transparent pixels are transparent.
+    const std::vector<tools::RgbaRow> rows = tools::small_icon_rows(32);
     const std::vector<long> icon = icon_of_size_32(test::long_property(m_look, window, "_NET_WM_ICON"));
     ASSERT_EQ(icon.size(), 32u * 32);
     int differ = 0;
@@ -309,7 +310,7 @@ TEST_F(WineWindowTest, ProgramShowsTheClockWithTheFormsIconAndClosesWithStatusZe
         for (int x = 0; x < 32; ++x) {
             const uint8_t* p = &rows[static_cast<size_t>(y)][static_cast<size_t>(x) * 4];
             const unsigned long argb = static_cast<unsigned long>(icon[static_cast<size_t>(y) * 32 + x]) & 0xFFFFFFFFul;
-            const unsigned long expected = p[3] ? 0xFF000000ul | p[0] << 16 | p[1] << 8 | p[2] : 0;
+            const unsigned long expected = static_cast<unsigned long>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
             differ += p[3] ? argb != expected : (argb >> 24) != 0;
         }
     EXPECT_EQ(differ, 0);

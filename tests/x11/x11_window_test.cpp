@@ -136,6 +136,15 @@ TEST_F(X11WindowTest, FramelessCentredAndOffTheTaskbar)
     ASSERT_EQ(icon.size(), 2u + 32 * 32);
     EXPECT_EQ(icon[0], 32);
     EXPECT_EQ(icon[1], 32);
+    // The form's icon, its anti-aliased edges' alpha kept: one ARGB pixel a
+    // long, not premultiplied.
+    int differ = 0;
+    for (std::size_t i = 0; i < 32 * 32; ++i) {
+        const std::uint8_t* p = &m_form->Icon.Rgba[i * 4];
+        const unsigned long argb = static_cast<unsigned long>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
+        differ += (static_cast<unsigned long>(icon[2 + i]) & 0xFFFFFFFFul) != argb;
+    }
+    EXPECT_EQ(differ, 0);
     EXPECT_TRUE(test::has_atom(look, m_window, "WM_PROTOCOLS", "WM_DELETE_WINDOW"));
 }
 
