@@ -1,6 +1,6 @@
 // What the files of the win32 backend share: the Windows headers included
-// the one safe way, owner types for the handles they make, text
-// conversion, and the bitmap object.
+// the one safe way, owner types for the handles they make, calls found at
+// run time, text conversion, and the bitmap object.
 //
 // The backend is used from one thread, the one that runs the message loop:
 // windows, their messages and the timers set here all belong to it, and
@@ -130,6 +130,24 @@ std::string to_utf8(std::wstring_view utf16);
 // system deletes it, when the window gets another outline or is destroyed.
 
 void count_region_deleted_by_system();
+
+// ---------------------------------------------------------------------------
+// Calls the system may lack. The Windows program runs on Vista and later;
+// a call that came with a later version is found at run time.
+
+// The call `name` of the system DLL `module`, or null where the system has
+// none. A DLL the program has not loaded yet is loaded once and kept, as
+// the call found in it must stay valid.
+template <class Call>
+Call find_call(const wchar_t* module, const char* name)
+{
+    HMODULE handle = ::GetModuleHandleW(module);
+    if (!handle)
+        handle = ::LoadLibraryW(module);
+    if (!handle)
+        return nullptr;
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(::GetProcAddress(handle, name)));
+}
 
 // ---------------------------------------------------------------------------
 // Windows.

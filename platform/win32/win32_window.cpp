@@ -401,28 +401,13 @@ constexpr UINT kDefaultDpi = 96;
 // GetDpiForMonitor's kind of DPI: the one the user's scale setting gives.
 constexpr int kEffectiveDpi = 0;
 
-// A call the system may lack (the program runs on Vista and later), found
-// at run time; null where the system has none.
-template <class Call>
-Call find_call(const wchar_t* module, const char* name)
-{
-    // user32 is loaded already; shcore (Windows 8.1 and later) is loaded
-    // once and kept, as the call found in it must stay valid.
-    HMODULE handle = ::GetModuleHandleW(module);
-    if (!handle)
-        handle = ::LoadLibraryW(module);
-    if (!handle)
-        return nullptr;
-    return reinterpret_cast<Call>(reinterpret_cast<void*>(::GetProcAddress(handle, name)));
-}
-
 // The DPI the window is shown at: the window's own (Windows 10 1607 and
-// later), else its monitor's (8.1), else the system's, which older systems
-// have for every monitor.
+// later, in user32), else its monitor's (8.1, in shcore), else the
+// system's, which older systems have for every monitor.
 UINT dpi_of(::HWND hwnd)
 {
-    static const auto for_window = find_call<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
-    static const auto for_monitor = find_call<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
+    static const auto for_window = win32::find_call<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
+    static const auto for_monitor = win32::find_call<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
     if (hwnd && for_window)
         if (const UINT dpi = for_window(hwnd))
             return dpi;
