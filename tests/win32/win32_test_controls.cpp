@@ -225,6 +225,16 @@ void pump_messages()
     }
 }
 
+void pump_messages_for(int milliseconds)
+{
+    const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
+    for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+        // Wakes for any message, or at the end; a timer's tick is one.
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        pump_messages();
+    }
+}
+
 std::optional<ErrorBox> close_error_box()
 {
     ::HWND box = nullptr;

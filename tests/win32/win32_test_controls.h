@@ -59,6 +59,9 @@ intptr_t send_message(HWND window, uint32_t msg);
 
 // Handles the messages waiting in this thread's queue, then returns.
 void pump_messages();
+// Handles this thread's messages, timers' included, as they come for the
+// milliseconds given.
+void pump_messages_for(int milliseconds);
 
 // An error box of this thread, as a user would read it.
 struct ErrorBox {
