@@ -32,6 +32,7 @@ add_library(dialclock_win32 STATIC
   platform/win32/win32_files.cpp
   platform/win32/win32_loop.cpp
   platform/win32/win32_region.cpp
+  platform/win32/win32_seen.cpp
   platform/win32/win32_text.cpp
   platform/win32/win32_time.cpp
   platform/win32/win32_unicode.cpp

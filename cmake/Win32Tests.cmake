@@ -40,6 +40,7 @@ add_executable(win32_tests
   tests/win32/win32_bitmap_test.cpp
   tests/win32/win32_system_test.cpp
   tests/win32/win32_window_test.cpp
+  tests/win32/win32_seen_test.cpp
   tests/win32/win32_stacking_test.cpp
   tests/win32/win32_files_test.cpp
   ${DIALCLOCK_RC}

@@ -1,6 +1,7 @@
 // What the files of the win32 backend share: the Windows headers included
-// the one safe way, owner types for the handles they make, text
-// conversion, and the bitmap object.
+// the one safe way, owner types for the handles they make, calls found at
+// run time, text conversion, the reports of whether anyone can see a
+// window, and the bitmap object.
 //
 // The backend is used from one thread, the one that runs the message loop:
 // windows, their messages and the timers set here all belong to it, and
@@ -29,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -132,6 +134,24 @@ std::string to_utf8(std::wstring_view utf16);
 void count_region_deleted_by_system();
 
 // ---------------------------------------------------------------------------
+// Calls the system may lack. The Windows program runs on Vista and later;
+// a call that came with a later version is found at run time.
+
+// The call `name` of the system DLL `module`, or null where the system has
+// none. A DLL the program has not loaded yet is loaded once and kept, as
+// the call found in it must stay valid.
+template <class Call>
+Call find_call(const wchar_t* module, const char* name)
+{
+    HMODULE handle = ::GetModuleHandleW(module);
+    if (!handle)
+        handle = ::LoadLibraryW(module);
+    if (!handle)
+        return nullptr;
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(::GetProcAddress(handle, name)));
+}
+
+// ---------------------------------------------------------------------------
 // Windows.
 
 // The window class every form window belongs to, registered on first use;
@@ -149,6 +169,64 @@ void color_scheme_changed();
 // Pens and fonts kept for reuse.
 int cached_pen_count();
 int cached_font_count();
+
+// ---------------------------------------------------------------------------
+// Whether anyone can see a window. The system reports each thing that hides
+// a window on its own: minimizing in WM_SIZE, the session's lock in
+// WM_WTSSESSION_CHANGE, the display's power in WM_POWERBROADCAST, and DWM's
+// cloaking (the window lies on another virtual desktop) in a WinEvent. The
+// last three come only to a window registered for them.
+
+// Registers a window for the reports of the session's lock, the display's
+// power and cloaking while it lives. A registration the system refuses is
+// left out: that report never comes, and the window is never hidden for
+// its reason. It is stopped before the window is destroyed.
+class SeenReports {
+public:
+    SeenReports() = default;
+    ~SeenReports() { stop(); }
+    SeenReports(const SeenReports&) = delete;
+    SeenReports& operator=(const SeenReports&) = delete;
+
+    void start(::HWND hwnd);
+    void stop();
+
+private:
+    struct PowerNotifyDeleter {
+        void operator()(HPOWERNOTIFY notify) const { ::UnregisterPowerSettingNotification(notify); }
+    };
+    struct WinEventHookDeleter {
+        void operator()(HWINEVENTHOOK hook) const { ::UnhookWinEvent(hook); }
+    };
+
+    ::HWND m_session_window = nullptr;  // registered for the session's changes
+    std::unique_ptr<void, PowerNotifyDeleter> m_display;
+    std::unique_ptr<std::remove_pointer_t<HWINEVENTHOOK>, WinEventHookDeleter> m_cloaking;
+};
+
+// The power setting that says whether the display is on: the display of
+// the program's own session from Windows 8 on, the console's monitor
+// before. Its value is 0 for off, 1 for on and (from Windows 8 on) 2 for
+// dimmed, which is still seen.
+const GUID& display_power_setting();
+
+// Whether a WM_POWERBROADCAST's PBT_POWERSETTINGCHANGE says the display
+// went off (true) or on (false); nothing for another setting.
+std::optional<bool> display_off(const POWERBROADCAST_SETTING& setting);
+
+// Whether DWM keeps the window from the screen (DWMWA_CLOAKED): false
+// where the system has no DWM or does not say.
+bool cloaked(::HWND hwnd);
+
+// The DWM call `cloaked` asks, found in dwmapi.dll on first use; the tests
+// put one of their own in its place, as no system they run on cloaks.
+using DwmGetWindowAttributeCall = HRESULT(WINAPI*)(::HWND, DWORD, void*, DWORD);
+DwmGetWindowAttributeCall& dwm_get_window_attribute();
+
+// DWM cloaked or uncloaked a window of this process: if it is one of the
+// backend's, whether it is cloaked is read again and its form told when
+// that changes whether anyone can see it.
+void cloaking_changed(::HWND hwnd);
 
 }  // namespace platform::win32
 

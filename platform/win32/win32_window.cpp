@@ -1,5 +1,6 @@
 // Top-level windows of USER: a window class of the backend's own, whose
-// procedure hands the messages the class library handles to the form.
+// procedure hands the messages the class library handles to the form, and
+// tells it when whether anyone can see the window changes.
 //
 // Moving, invalidating, updating and painting fail only for a window that
 // is gone. Their platform calls return nothing, so there is no one to tell:
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -28,6 +30,15 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"DialclockForm";
 // The icon the program's resources carry under this number, for the class.
 constexpr WORD kProgramIconId = 1;
+
+// What hides a window from everyone, as the system reports it; each is a
+// bit of WindowState::hidden_by.
+enum class Hider : unsigned {
+    minimized = 1u << 0,
+    session_locked = 1u << 1,
+    display_off = 1u << 2,
+    cloaked = 1u << 3,
+};
 
 // What the backend keeps for each window it made.
 struct WindowState {
@@ -49,6 +60,11 @@ struct WindowState {
     // The message is the system's word on the window's DPI, before any
     // call that reads it may agree.
     UINT dpi = 0;
+    // The hiders that hold, as the system last reported each: the window
+    // is seen while none does. The form was last told that it is seen
+    // exactly when this is 0, and a window starts seen.
+    unsigned hidden_by = 0;
+    SeenReports reports;
 };
 
 // This program's windows, in order of creation.
@@ -85,6 +101,19 @@ void deliver(WindowState& w, uint32_t msg, WPARAM wparam, LPARAM lparam)
     message.WParam = wparam;
     message.LParam = lparam;
     w.sink->window_message(message);
+}
+
+// Records whether `hider` holds for the window, and tells the form when
+// that changes whether anyone can see it, last: its handler may destroy
+// the window and its state.
+void report_hider(WindowState& w, Hider hider, bool holds)
+{
+    const bool was_seen = w.hidden_by == 0;
+    const auto bit = static_cast<unsigned>(hider);
+    w.hidden_by = holds ? w.hidden_by | bit : w.hidden_by & ~bit;
+    const bool seen = w.hidden_by == 0;
+    if (seen != was_seen)
+        deliver(w, WM_SEENCHANGED, seen ? 1 : 0, 0);
 }
 
 // The screen position of the pointer when the message being handled was
@@ -226,6 +255,25 @@ LRESULT CALLBACK window_procedure(::HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
         }
         return ::DefWindowProcW(hwnd, msg, wparam, lparam);
     }
+    case WM_SIZE:
+        // Other kinds tell of other windows being maximized.
+        if (wparam == SIZE_MINIMIZED || wparam == SIZE_RESTORED || wparam == SIZE_MAXIMIZED)
+            report_hider(*w, Hider::minimized, wparam == SIZE_MINIMIZED);
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
+    case WM_WTSSESSION_CHANGE:
+        // The session is connected, disconnected, logged on or off in other
+        // reports; only its lock hides the desktop.
+        if (wparam == WTS_SESSION_LOCK || wparam == WTS_SESSION_UNLOCK)
+            report_hider(*w, Hider::session_locked, wparam == WTS_SESSION_LOCK);
+        return 0;
+    case WM_POWERBROADCAST:
+        if (wparam == PBT_POWERSETTINGCHANGE && lparam) {
+            if (const std::optional<bool> off =
+                    win32::display_off(*reinterpret_cast<const POWERBROADCAST_SETTING*>(lparam)))
+                report_hider(*w, Hider::display_off, *off);
+            return TRUE;
+        }
+        return ::DefWindowProcW(hwnd, msg, wparam, lparam);
     case WM_CLOSE:
         // The form decides: the main form ends the program, others hide.
         // DefWindowProc would destroy the window under it.
@@ -288,6 +336,14 @@ POINT frame_offset(const WindowState& w)
 
 }  // namespace
 
+void cloaking_changed(::HWND hwnd)
+{
+    // Every window's hook hears of every window of the process, so the
+    // same change may come more than once; only a change is passed on.
+    if (WindowState* w = state_of(hwnd))
+        report_hider(*w, Hider::cloaked, cloaked(hwnd));
+}
+
 bool ensure_window_class()
 {
     static bool registered = false;
@@ -342,6 +398,10 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
     if (!::AdjustWindowRectEx(&frame, w->style, FALSE, w->ex_style))
         return nullptr;
     const std::wstring caption = win32::to_utf16(params.caption);
+    // Room in the list first: once the window exists, nothing may fail
+    // before the list holds it, or the window would be left behind.
+    auto& list = win32::own_windows();
+    list.reserve(list.size() + 1);
     const ::HWND hwnd = ::CreateWindowExW(w->ex_style, win32::kWindowClass, caption.c_str(), w->style, 0, 0,
                                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                           ::GetModuleHandleW(nullptr), w.get());
@@ -357,7 +417,8 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
             ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(w->icon.get()));
         }
     }
-    win32::own_windows().push_back(std::move(w));
+    w->reports.start(hwnd);
+    list.push_back(std::move(w));
     return win32::portable(hwnd);
 }
 
@@ -370,8 +431,9 @@ void DestroyFormWindow(HWND window)
     std::unique_ptr<WindowState> w = std::move(*found);
     list.erase(found);
     // Detached first, so that no message sent while the window goes reaches
-    // a form that is being deleted.
+    // a form that is being deleted; its reports end while it still exists.
     ::SetWindowLongPtrW(w->hwnd, GWLP_USERDATA, 0);
+    w->reports.stop();
     // The system deletes the window's outline with the window.
     if (::DestroyWindow(w->hwnd) && w->holds_region)
         win32::count_region_deleted_by_system();
@@ -401,28 +463,13 @@ constexpr UINT kDefaultDpi = 96;
 // GetDpiForMonitor's kind of DPI: the one the user's scale setting gives.
 constexpr int kEffectiveDpi = 0;
 
-// A call the system may lack (the program runs on Vista and later), found
-// at run time; null where the system has none.
-template <class Call>
-Call find_call(const wchar_t* module, const char* name)
-{
-    // user32 is loaded already; shcore (Windows 8.1 and later) is loaded
-    // once and kept, as the call found in it must stay valid.
-    HMODULE handle = ::GetModuleHandleW(module);
-    if (!handle)
-        handle = ::LoadLibraryW(module);
-    if (!handle)
-        return nullptr;
-    return reinterpret_cast<Call>(reinterpret_cast<void*>(::GetProcAddress(handle, name)));
-}
-
 // The DPI the window is shown at: the window's own (Windows 10 1607 and
-// later), else its monitor's (8.1), else the system's, which older systems
-// have for every monitor.
+// later, in user32), else its monitor's (8.1, in shcore), else the
+// system's, which older systems have for every monitor.
 UINT dpi_of(::HWND hwnd)
 {
-    static const auto for_window = find_call<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
-    static const auto for_monitor = find_call<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
+    static const auto for_window = win32::find_call<GetDpiForWindowCall>(L"user32.dll", "GetDpiForWindow");
+    static const auto for_monitor = win32::find_call<GetDpiForMonitorCall>(L"shcore.dll", "GetDpiForMonitor");
     if (hwnd && for_window)
         if (const UINT dpi = for_window(hwnd))
             return dpi;

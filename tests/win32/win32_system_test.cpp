@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -81,6 +85,75 @@ TEST(Win32Loop, TimersFireFromTheLoopUntilQuitEndsItWithItsCode)
     EXPECT_EQ(RunMessageLoop(), 42);
     EXPECT_EQ(counter.fired(), 5) << "the quit ends the loop before the timer fires again";
     EXPECT_EQ(killed.fired(), 0) << "a killed timer never fires";
+}
+
+namespace {
+
+// Keeps the wall clock's time of each of its ticks, in microseconds since
+// 1970, read through the C++ library rather than the backend.
+class WallClockTicks final : private TimerSink {
+public:
+    explicit WallClockTicks(unsigned interval_ms) : m_id(SetTimer(interval_ms, *this)) {}
+    ~WallClockTicks() { KillTimer(m_id); }
+    WallClockTicks(const WallClockTicks&) = delete;
+    WallClockTicks& operator=(const WallClockTicks&) = delete;
+
+    bool armed() const { return m_id != 0; }
+    const std::vector<int64_t>& times() const { return m_times; }
+
+private:
+    void timer_fired() noexcept override
+    {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        m_times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    }
+
+    TimerId m_id;
+    std::vector<int64_t> m_times;
+};
+
+int64_t wall_clock_us()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+}
+
+}  // namespace
+
+// A timer ticks just after each multiple of its interval on the wall
+// clock, as the second hand must pass each mark on time and --no-seconds
+// steps the minute hand on its tenth second. USER's own timers tick at
+// whatever phase they were set at and drift from there.
+TEST(Win32Loop, TicksFallJustAfterTheWallClocksMultiplesOfTheInterval)
+{
+    constexpr int64_t kInterval = 200000;  // microseconds
+    // Set 40 ms before a multiple, where a timer that kept the phase it was
+    // set at would tick every time.
+    constexpr int64_t kSetAt = 160000;
+    const int64_t phase = wall_clock_us() % kInterval;
+    std::this_thread::sleep_for(std::chrono::microseconds((kSetAt - phase + kInterval) % kInterval));
+    WallClockTicks ticks(kInterval / 1000);
+    ASSERT_TRUE(ticks.armed());
+    win32::pump_messages_for(2300);
+
+    // A tick later than half the interval is dropped and the next one
+    // waited for; an early one would lie just before the next multiple.
+    // The test reads the clock a moment after the backend did, so it
+    // allows a little more.
+    constexpr int64_t kLatest = kInterval / 2 + 20000;
+    const std::vector<int64_t>& times = ticks.times();
+    ASSERT_GE(times.size(), 5u) << "about eleven multiples passed";
+    std::vector<int64_t> phases;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tick " << i << " at " << times[i] << " us");
+        phases.push_back(times[i] % kInterval);
+        EXPECT_LE(phases.back(), kLatest) << "never before the multiple, nor long after it";
+        if (i > 0) {
+            EXPECT_GT(times[i] / kInterval, times[i - 1] / kInterval) << "one tick for each multiple";
+        }
+    }
+    std::sort(phases.begin(), phases.end());
+    EXPECT_LE(phases[phases.size() / 2], 50000) << "most ticks come within a few tens of ms of their multiple";
 }
 
 TEST(Win32ErrorBox, ShowsTitleTextAndErrorIconUntilClosed)

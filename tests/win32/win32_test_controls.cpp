@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 namespace platform::win32 {
@@ -228,6 +229,108 @@ void pump_messages()
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
+}
+
+void pump_messages_for(int milliseconds)
+{
+    const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
+    for (ULONGLONG now = ::GetTickCount64(); now < end; now = ::GetTickCount64()) {
+        // Wakes for any message, or at the end; a timer's tick is one.
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        pump_messages();
+    }
+}
+
+void minimize(platform::HWND window)
+{
+    ::ShowWindow(native(window), SW_MINIMIZE);
+    pump_messages();
+}
+
+void restore(platform::HWND window)
+{
+    ::ShowWindow(native(window), SW_RESTORE);
+    pump_messages();
+}
+
+void send_session_change(platform::HWND window, SessionChange change)
+{
+    const WPARAM event = change == SessionChange::lock ? WTS_SESSION_LOCK : WTS_SESSION_UNLOCK;
+    // The message names the session that changed: this process's own.
+    DWORD session = 0;
+    ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
+    ::SendMessageW(native(window), WM_WTSSESSION_CHANGE, event, static_cast<LPARAM>(session));
+}
+
+void send_power_setting(platform::HWND window, PowerSetting setting, uint32_t value)
+{
+    // GUID_ACDC_POWER_SOURCE.
+    constexpr GUID kPowerSource{0x5d3e9a59, 0xe9d5, 0x4b00, {0xa6, 0xbd, 0xff, 0x34, 0xff, 0x51, 0x65, 0x48}};
+    // The header as the system lays it out, its one byte of data widened
+    // to the four a DWORD setting carries.
+    struct {
+        POWERBROADCAST_SETTING header;
+        BYTE rest[sizeof(DWORD)];
+    } message{};
+    message.header.PowerSetting = setting == PowerSetting::display ? display_power_setting() : kPowerSource;
+    message.header.DataLength = sizeof(DWORD);
+    const DWORD data = value;
+    std::memcpy(message.header.Data, &data, sizeof data);
+    ::SendMessageW(native(window), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&message));
+}
+
+namespace {
+
+// The state FakeCloaking keeps: the windows it cloaks, and the call it
+// stands in for.
+struct Cloaking {
+    std::vector<::HWND> cloaked;
+    DwmGetWindowAttributeCall system = nullptr;
+};
+
+Cloaking& cloaking()
+{
+    static Cloaking state;
+    return state;
+}
+
+HRESULT WINAPI fake_window_attribute(::HWND hwnd, DWORD attribute, void* value, DWORD size)
+{
+    constexpr DWORD kCloakedAttribute = 14;  // DWMWA_CLOAKED
+    // The reason DWM gives when the shell cloaks a window.
+    constexpr DWORD kCloakedByShell = 2;  // DWM_CLOAKED_SHELL
+    const Cloaking& state = cloaking();
+    if (attribute != kCloakedAttribute || size != sizeof(DWORD))
+        return state.system ? state.system(hwnd, attribute, value, size) : E_NOTIMPL;
+    const bool is_cloaked = std::find(state.cloaked.begin(), state.cloaked.end(), hwnd) != state.cloaked.end();
+    const DWORD why = is_cloaked ? kCloakedByShell : 0;
+    std::memcpy(value, &why, sizeof why);
+    return S_OK;
+}
+
+}  // namespace
+
+FakeCloaking::FakeCloaking()
+{
+    cloaking().system = dwm_get_window_attribute();
+    dwm_get_window_attribute() = fake_window_attribute;
+}
+
+FakeCloaking::~FakeCloaking()
+{
+    dwm_get_window_attribute() = cloaking().system;
+    cloaking() = Cloaking{};
+}
+
+void FakeCloaking::set(platform::HWND window, bool cloaked)
+{
+    std::vector<::HWND>& list = cloaking().cloaked;
+    list.erase(std::remove(list.begin(), list.end(), native(window)), list.end());
+    if (cloaked)
+        list.push_back(native(window));
+    ::NotifyWinEvent(cloaked ? EVENT_OBJECT_CLOAKED : EVENT_OBJECT_UNCLOAKED, native(window), OBJID_WINDOW,
+                     CHILDID_SELF);
+    pump_messages();
 }
 
 std::optional<ErrorBox> close_error_box()

@@ -59,6 +59,45 @@ intptr_t send_message(HWND window, uint32_t msg);
 
 // Handles the messages waiting in this thread's queue, then returns.
 void pump_messages();
+// Handles this thread's messages, timers' included, as they come for the
+// milliseconds given.
+void pump_messages_for(int milliseconds);
+
+// Minimizes the window, or restores it, as the taskbar would, and handles
+// the messages that follow.
+void minimize(HWND window);
+void restore(HWND window);
+
+// Tells the window that the user locked the session or unlocked it, as the
+// system tells the windows registered for it (WM_WTSSESSION_CHANGE).
+enum class SessionChange { lock, unlock };
+void send_session_change(HWND window, SessionChange change);
+
+// Tells the window that a power setting took a new value, as the system
+// tells the windows registered for it (WM_POWERBROADCAST,
+// PBT_POWERSETTINGCHANGE): the display's (the one the backend registers
+// for), or the power source's, which every program may hear of and which
+// has nothing to do with the display.
+enum class PowerSetting { display, power_source };
+constexpr uint32_t kDisplayOff = 0;
+constexpr uint32_t kDisplayOn = 1;
+constexpr uint32_t kDisplayDimmed = 2;
+void send_power_setting(HWND window, PowerSetting setting, uint32_t value);
+
+// While it lives, DWM says of the windows it is told about whether they
+// are cloaked (as on another virtual desktop), which no system the tests
+// run on does; others are asked of DWM as before. One at a time.
+class FakeCloaking {
+public:
+    FakeCloaking();
+    ~FakeCloaking();
+    FakeCloaking(const FakeCloaking&) = delete;
+    FakeCloaking& operator=(const FakeCloaking&) = delete;
+
+    // Cloaks or uncloaks the window, sends the system's event for it to
+    // the process's hooks and handles the messages that follow.
+    void set(HWND window, bool cloaked);
+};
 
 // An error box of this thread, as a user would read it.
 struct ErrorBox {

@@ -1,6 +1,7 @@
 // The clock window on the win32 backend, looked at through the system:
 // the outline USER holds, the pixels it shows, the window's style and icon,
-// the error box a failing tick opens, and a long run of refresh cycles.
+// the error box a failing tick opens, a clock that no one can see, and a
+// long run of refresh cycles.
 #include "app/Main1.h"
 #include "platform/test_hooks.h"
 #include "win32/win32_test_controls.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,6 +248,63 @@ TEST_F(Win32WindowTest, SoakKeepsRegionsAndGdiObjectsFlat)
         EXPECT_EQ(win32::system_gdi_objects(), system) << "the system's count of the process's GDI objects";
     }
     expect_outline_is_face();
+}
+
+// Whatever hides the window (the system's reports of it sent as the system
+// would, since Wine sends only minimizing's), the clock neither ticks nor
+// draws; seen again, it is drawn and painted at once for the time it is
+// now, and ticks again.
+TEST_F(Win32WindowTest, HiddenTheClockNeitherTicksNorDrawsAndSeenAgainItIsDrawnAtOnceAndTicks)
+{
+    m_form->Show();
+    win32::pump_messages();
+    win32::FakeCloaking dwm;
+    using win32::PowerSetting;
+    using win32::SessionChange;
+    const struct {
+        const char* why;
+        std::function<void()> hide;
+        std::function<void()> show;
+    } cases[] = {
+        {"minimized", [&] { win32::minimize(m_window); }, [&] { win32::restore(m_window); }},
+        {"the session locked", [&] { win32::send_session_change(m_window, SessionChange::lock); },
+         [&] { win32::send_session_change(m_window, SessionChange::unlock); }},
+        {"the display off", [&] { win32::send_power_setting(m_window, PowerSetting::display, win32::kDisplayOff); },
+         [&] { win32::send_power_setting(m_window, PowerSetting::display, win32::kDisplayOn); }},
+        {"cloaked", [&] { dwm.set(m_window, true); }, [&] { dwm.set(m_window, false); }},
+    };
+    int second = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(m_form->Timer1->Enabled());
+        c.hide();
+        EXPECT_FALSE(m_form->Timer1->Enabled()) << "no timer wakes the program";
+        // Several ticks' time passes with the clock moved on; none of them
+        // draws the new time.
+        const std::vector<RECT> hidden = *win32::window_region(m_window);
+        m_clock.set(test::at(2026, 12, 15, 10, 9, second, 500));
+        win32::pump_messages_for(700);
+        EXPECT_EQ(*win32::window_region(m_window), hidden) << "the outline the window had when it was hidden";
+
+        c.show();
+        EXPECT_TRUE(m_form->Timer1->Enabled());
+        // Drawn, reshaped and painted before the report returned: the
+        // outline is the face of the time it is now, and the window shows
+        // its second hand.
+        const std::vector<RECT> shown = *win32::window_region(m_window);
+        EXPECT_NE(shown, hidden);
+        expect_outline_is_face();
+        const TPoint second_tip = tip(285, second * 6 + 3);
+        EXPECT_EQ(win32::window_pixel(m_window, second_tip.x, second_tip.y), static_cast<ColorRef>(clBlue));
+
+        // The next tick draws the time it is then, within a generous while.
+        m_clock.set(test::at(2026, 12, 15, 10, 9, second + 5, 500));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (*win32::window_region(m_window) == shown && std::chrono::steady_clock::now() < end)
+            win32::pump_messages_for(50);
+        EXPECT_NE(*win32::window_region(m_window), shown) << "the clock ticks again";
+        second += 10;
+    }
 }
 
 // ---------------------------------------------------------------------------
