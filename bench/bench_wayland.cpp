@@ -128,14 +128,8 @@ Cost measure(const test::SwayServer& sway, const std::vector<std::string>& argum
 }
 
 // The default mode: the native clock against the X11 clock through Xwayland.
-int compare_native_with_xwayland(double seconds)
+void compare_native_with_xwayland(const test::SwayServer& sway, pid_t xwayland, double seconds)
 {
-    test::SwayServer sway(test::Xwayland::force);
-    const pid_t xwayland = xwayland_serving(sway.x_display());
-    if (xwayland < 0) {
-        std::fprintf(stderr, "bench_wayland: the process of Xwayland %s was not found\n", sway.x_display().c_str());
-        return 1;
-    }
     std::printf("headless sway %dx%d, %.0f s measured after %.0f s settling, CPU per 200 ms frame\n",
                 test::SwayServer::output_width, test::SwayServer::output_height, seconds, kSettleSeconds);
     const Cost native = measure(sway, {"--platform", "wayland"}, {sway.pid()}, seconds);
@@ -148,7 +142,6 @@ int compare_native_with_xwayland(double seconds)
     const double compositor_ratio = x11.compositor_ms > 0 ? native.compositor_ms / x11.compositor_ms : 0;
     std::printf("native / Xwayland: total %.2f, compositor alone %.2f (target: total below 1) %s\n", ratio,
                 compositor_ratio, ratio < 1 ? "met" : "NOT MET");
-    return 0;
 }
 
 // The --unseen mode: what the clock costs where no one sees it.
@@ -234,14 +227,8 @@ void stop_clock(test::ClientProcess& clock)
         std::fprintf(stderr, "note: the clock ended with %d when asked to stop\n", status);
 }
 
-int compare_unseen(double seconds)
+void compare_unseen(const test::SwayServer& sway, pid_t xwayland, double seconds)
 {
-    test::SwayServer sway(test::Xwayland::force);
-    const pid_t xwayland = xwayland_serving(sway.x_display());
-    if (xwayland < 0) {
-        std::fprintf(stderr, "bench_wayland: the process of Xwayland %s was not found\n", sway.x_display().c_str());
-        return 1;
-    }
     const std::string socket = ipc_socket(sway);
     std::printf("headless sway %dx%d, each state %.0f s after %.0f s settling; CPU a minute (ms/min),\n"
                 "the compositor being sway, and Xwayland where it serves:\n",
@@ -314,7 +301,6 @@ int compare_unseen(double seconds)
     std::printf("--no-seconds: the clock %.1f / xclock %.1f ms/min = %.2f (target at most 1: %s)\n",
                 no_seconds.total(), xclock.total(), ratio, xclock.total() > 0 && ratio <= 1 ? "met" : "MISSED");
     std::printf("%d target(s) missed.\n", missed);
-    return 0;
 }
 
 }  // namespace
@@ -336,7 +322,18 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        return unseen ? compare_unseen(seconds) : compare_native_with_xwayland(seconds);
+        test::SwayServer sway(test::Xwayland::force);
+        const pid_t xwayland = xwayland_serving(sway.x_display());
+        if (xwayland < 0) {
+            std::fprintf(stderr, "bench_wayland: the process of Xwayland %s was not found\n",
+                         sway.x_display().c_str());
+            return 1;
+        }
+        if (unseen)
+            compare_unseen(sway, xwayland, seconds);
+        else
+            compare_native_with_xwayland(sway, xwayland, seconds);
+        return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_wayland: %s\n", error.what());
         return 1;

@@ -25,13 +25,12 @@
 #   in build-bench by scripts/bench.sh.
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck source=bench/support/processes.sh
-. "$root/bench/support/processes.sh"
-readonly root
+. "$(dirname "$0")/support/processes.sh"
 readonly duration="${1:-60}"
-readonly clock="${DIALCLOCK:-$root/build-bench/dialclock}"
-readonly bench_wayland="${BENCH_WAYLAND:-$root/build-bench/bench/bench_wayland}"
+readonly build="$support_root/build-bench"
+readonly clock="${DIALCLOCK:-$build/dialclock}"
+readonly bench_wayland="${BENCH_WAYLAND:-$build/bench/bench_wayland}"
 # What a client spends starting, or on the change of state (a repaint when
 # the cover goes, the server's redrawing on iconifying), is not what is
 # compared: each measured stretch opens this many seconds after the state
@@ -46,46 +45,16 @@ if ! [[ "$duration" =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-missing=0
-need() {
-    if ! command -v "$1" >/dev/null; then
-        echo "$1 not found: it comes with the package $2 (apt-get install $2)" >&2
-        missing=1
-    fi
-}
-need Xvfb xvfb
-need xclock x11-apps
-need xlogo x11-apps
-need openbox openbox
-need xdotool xdotool
-need xset x11-xserver-utils
-if [[ ! -x "$clock" ]]; then
-    echo "the clock $clock is not built; build it with" >&2
-    echo "  bash $root/scripts/bench.sh" >&2
-    echo "or name another with DIALCLOCK=path" >&2
-    missing=1
-fi
-((missing == 0)) || exit 1
+require "$clock" Xvfb:xvfb xclock:x11-apps xlogo:x11-apps openbox:openbox xdotool:xdotool xset:x11-xserver-utils
 # The clock with --no-seconds wakes every ten seconds: a stretch of a few
 # of them is needed for its figure to mean much.
 if ((duration < 30)); then
     echo "note: stretches under 30 s make rough --no-seconds figures, the clock waking every 10 s" >&2
 fi
 composited=1
-if ! command -v picom >/dev/null; then
-    echo "note: picom not found (apt-get install picom): the composited states are left out" >&2
-    composited=0
-fi
+picom_available "the composited states are" || composited=0
 
-workdir="$(mktemp -d "${TMPDIR:-/tmp}/compare-unseen.XXXXXX")"
-
-cleanup() {
-    stop_all
-    rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+begin_run compare-unseen
 
 # The processes of the pair that runs now; set by start_pair.
 clock_pid="" clock_server="" clock_picom="" clock_display=""
@@ -196,6 +165,23 @@ measured_pids() {
     echo "$clock_pid" "$clock_server" "$xclock_pid" "$xclock_server" $clock_picom $xclock_picom
 }
 
+# Reads the CPU seconds of every measured process into the associative
+# array the first argument names; stops the run when one has ended, as its
+# figures would mean nothing.
+# shellcheck disable=SC2034,SC2004 # into names the caller's associative array.
+read_measured() {
+    local -n into="$1"
+    local pid
+    for pid in $(measured_pids); do
+        if ! alive "$pid"; then
+            echo "process $pid ended ($2); the logs:" >&2
+            tail -n 20 "$workdir"/*.log >&2
+            exit 1
+        fi
+        into[$pid]="$(cpu_seconds "$pid")"
+    done
+}
+
 # ms a minute between two readings in CPU seconds.
 per_minute() {
     awk -v a="$1" -v b="$2" -v d="$duration" 'BEGIN { printf "%.1f", (a - b) * 1000 * 60 / d }'
@@ -207,23 +193,9 @@ measure() {
     local label="$1" pid
     pause "$settle_seconds"
     declare -A before=() after=()
-    for pid in $(measured_pids); do
-        if ! alive "$pid"; then
-            echo "a process ended early ($label); the logs:" >&2
-            tail -n 20 "$workdir"/*.log >&2
-            exit 1
-        fi
-        before[$pid]="$(cpu_seconds "$pid")"
-    done
+    read_measured before "$label"
     pause "$duration"
-    for pid in $(measured_pids); do
-        if ! alive "$pid"; then
-            echo "process $pid ended during the stretch ($label); the logs:" >&2
-            tail -n 20 "$workdir"/*.log >&2
-            exit 1
-        fi
-        after[$pid]="$(cpu_seconds "$pid")"
-    done
+    read_measured after "$label"
     # A server's figure counts its picom too, which does the drawing its
     # clients' windows cause on a composited desktop.
     local clock_picom_ms=0 xclock_picom_ms=0

@@ -34,37 +34,11 @@ if ! [[ "$duration" =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-missing=0
-if ! command -v Xvfb >/dev/null; then
-    echo "Xvfb not found: it comes with the package xvfb (apt-get install xvfb)" >&2
-    missing=1
-fi
-if ! command -v xclock >/dev/null; then
-    echo "xclock not found: it comes with the package x11-apps (apt-get install x11-apps)" >&2
-    missing=1
-fi
-if [[ ! -x "$clock" ]]; then
-    echo "the clock $clock is not built; build it with" >&2
-    echo "  bash $root/scripts/bench.sh" >&2
-    echo "or name another with DIALCLOCK=path" >&2
-    missing=1
-fi
-((missing == 0)) || exit 1
+require "$clock" Xvfb:xvfb xclock:x11-apps
 composited=1
-if ! command -v picom >/dev/null; then
-    echo "note: picom not found (apt-get install picom): the composited case is left out" >&2
-    composited=0
-fi
+picom_available "the composited case is" || composited=0
 
-workdir="$(mktemp -d "${TMPDIR:-/tmp}/compare-xclock.XXXXXX")"
-
-cleanup() {
-    stop_all
-    rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+begin_run compare-xclock
 
 # Measures one case: "bare" X servers, or "composited" ones with picom.
 measure() {

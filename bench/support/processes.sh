@@ -1,13 +1,14 @@
 # shellcheck shell=bash
-# What the scripts that run the clock beside xclock share: reading the CPU
-# a process has used, starting private X servers with a window manager or a
-# compositing manager on them, and stopping everything that was started.
-# Sourced. The sourcing script sets `workdir`, the folder the processes'
-# logs go to, before it starts anything, and calls stop_all when it ends
-# (from its EXIT trap).
+# What the scripts that run the clock beside xclock share: checking for the
+# programs they need, the folder of a run and the traps that clean up after
+# it, reading the CPU a process has used, starting private X servers with a
+# window manager or a compositing manager on them, and stopping everything
+# that was started. Sourced.
 
+# The top of the source tree, for the build command a message names.
+support_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # shellcheck source=scripts/xvfb.sh
-. "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/xvfb.sh"
+. "$support_root/scripts/xvfb.sh"
 
 # Every process started and not yet stopped, each server before its
 # clients; stop_started stops them in the reverse order, one at a time, so
@@ -67,6 +68,46 @@ stop_all() {
         kill -TERM "$sleeper" 2>/dev/null || true
     fi
     stop_started
+}
+
+# Makes the run's folder, workdir, where the processes' logs go, and traps
+# the script's end, also by Ctrl-C or SIGTERM, to stop everything started
+# and remove the folder.
+begin_run() {
+    workdir="$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")"
+    trap 'stop_all; rm -rf "$workdir"' EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}
+
+# Stops the script, saying what to install or build, unless the clock (the
+# first argument) is built and every program the others name, each as
+# PROGRAM:PACKAGE, is on PATH.
+require() {
+    local clock_path="$1" entry program package missing=0
+    shift
+    for entry in "$@"; do
+        program="${entry%%:*}" package="${entry#*:}"
+        if ! command -v "$program" >/dev/null; then
+            echo "$program not found: it comes with the package $package (apt-get install $package)" >&2
+            missing=1
+        fi
+    done
+    if [[ ! -x "$clock_path" ]]; then
+        echo "the clock $clock_path is not built; build it with" >&2
+        echo "  bash $support_root/scripts/bench.sh" >&2
+        echo "or name another with DIALCLOCK=path" >&2
+        missing=1
+    fi
+    ((missing == 0)) || exit 1
+}
+
+# Whether picom is on PATH; without it, a note that what the argument
+# names is left out.
+picom_available() {
+    command -v picom >/dev/null && return 0
+    echo "note: picom not found (apt-get install picom): $1 left out" >&2
+    return 1
 }
 
 clk_tck="$(getconf CLK_TCK)"
@@ -142,7 +183,6 @@ wait_until() {
 start_server() {
     local name="$1" extra
     shift
-    # shellcheck disable=SC2154 # workdir is the sourcing script's.
     start_xvfb 1280x1024 "$workdir/$name.log" || exit 1
     server_pid=$xvfb_pid
     server_display=$xvfb_display
