@@ -16,8 +16,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# shellcheck source=scripts/xvfb.sh
-. "$root/scripts/xvfb.sh"
+# shellcheck source=bench/support/processes.sh
+. "$root/bench/support/processes.sh"
 readonly root
 readonly duration="${1:-60}"
 readonly clock="${DIALCLOCK:-$root/build-bench/dialclock}"
@@ -34,155 +34,30 @@ if ! [[ "$duration" =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-missing=0
-if ! command -v Xvfb >/dev/null; then
-    echo "Xvfb not found: it comes with the package xvfb (apt-get install xvfb)" >&2
-    missing=1
-fi
-if ! command -v xclock >/dev/null; then
-    echo "xclock not found: it comes with the package x11-apps (apt-get install x11-apps)" >&2
-    missing=1
-fi
-if [[ ! -x "$clock" ]]; then
-    echo "the clock $clock is not built; build it with" >&2
-    echo "  bash $root/scripts/bench.sh" >&2
-    echo "or name another with DIALCLOCK=path" >&2
-    missing=1
-fi
-((missing == 0)) || exit 1
+require "$clock" Xvfb:xvfb xclock:x11-apps
 composited=1
-if ! command -v picom >/dev/null; then
-    echo "note: picom not found (apt-get install picom): the composited case is left out" >&2
-    composited=0
-fi
+picom_available "the composited case is" || composited=0
 
-workdir="$(mktemp -d "${TMPDIR:-/tmp}/compare-xclock.XXXXXX")"
-# Every process of the case being measured, each server before its clients;
-# they are stopped in the reverse order, one at a time, so no client sees
-# its server vanish while it shuts down.
-started=()
-clock_pid=""
-sleeper=""
-
-stop_started() {
-    local i pid status
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-        pid="${started[i]}"
-        kill -TERM "$pid" 2>/dev/null || true
-        # A process that ignores SIGTERM gets five seconds, then SIGKILL.
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-        status=0
-        wait "$pid" 2>/dev/null || status=$?
-        # The clock closes its window on SIGTERM and exits with status 0;
-        # anything else is worth a look.
-        if [[ "$pid" == "$clock_pid" && "$status" != 0 ]]; then
-            echo "note: the clock exited with status $status when asked to stop; its output:" >&2
-            cat "$workdir/clock.log" >&2
-        fi
-    done
-    started=()
-    clock_pid=""
-}
-
-cleanup() {
-    if [[ -n "$sleeper" ]]; then
-        kill -TERM "$sleeper" 2>/dev/null || true
-    fi
-    stop_started
-    rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-clk_tck="$(getconf CLK_TCK)"
-
-# CPU seconds a process has used so far, all its threads together. The
-# scheduler's own count, the first field of /proc/PID/task/TID/schedstat,
-# is in nanoseconds; /proc/PID/stat counts whole clock ticks (10 ms), and
-# xclock spends only a few of them a minute, which would make the ratio
-# jump by a tenth from one tick more or less. Where the kernel keeps no
-# schedstat, fields 14 and 15 of /proc/PID/stat (user plus system, in
-# ticks) are read instead; the command name (field 2) may hold spaces, so
-# fields are counted after its closing parenthesis.
-cpu_seconds() {
-    local task total=0 ran stat
-    if [[ -r "/proc/$1/task/$1/schedstat" ]]; then
-        for task in /proc/"$1"/task/*/schedstat; do
-            read -r ran _ <"$task" 2>/dev/null || continue
-            total=$((total + ran))
-        done
-        awk -v ns="$total" 'BEGIN { printf "%.4f", ns / 1e9 }'
-        return
-    fi
-    stat="$(<"/proc/$1/stat")"
-    stat="${stat##*) }"
-    # After the name, field 3 comes first, so utime and stime are the 12th
-    # and 13th words.
-    awk -v tck="$clk_tck" '{ printf "%.2f", ($12 + $13) / tck }' <<<"$stat"
-}
-
-cpu_source() {
-    if [[ -r "/proc/$1/task/$1/schedstat" ]]; then
-        echo "run time from /proc/PID/task/*/schedstat, in ns"
-    else
-        echo "user + system from /proc/PID/stat, in clock ticks"
-    fi
-}
-
-resident_kb() {
-    awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"
-}
-
-# Sleeps in the background and waits for it, as a trapped signal ends the
-# wait builtin at once but would wait for a sleep in the foreground.
-pause() {
-    sleep "$1" &
-    sleeper=$!
-    wait "$sleeper"
-    sleeper=""
-}
-
-alive() {
-    kill -0 "$1" 2>/dev/null
-}
-
-# Starts a private Xvfb, and picom on it when composited; sets server_pid,
-# server_display and manager_pid (empty without a manager).
-start_server() {
-    local name="$1" with_manager="$2"
-    start_xvfb 1280x1024 "$workdir/$name.log" || exit 1
-    server_pid=$xvfb_pid
-    server_display=$xvfb_display
-    started+=("$server_pid")
-    manager_pid=""
-    if ((with_manager)); then
-        DISPLAY="$server_display" picom --backend xrender --config /dev/null >"$workdir/$name-picom.log" 2>&1 &
-        manager_pid=$!
-        started+=("$manager_pid")
-    fi
-}
+begin_run compare-xclock
 
 # Measures one case: "bare" X servers, or "composited" ones with picom.
 measure() {
     local case_name="$1" with_manager=0
     [[ "$case_name" == composited ]] && with_manager=1
 
-    start_server clock "$with_manager"
+    local managers=()
+    ((with_manager)) && managers=(picom)
+    start_server clock "${managers[@]}"
     local clock_server_pid="$server_pid" clock_display="$server_display" clock_manager_pid="$manager_pid"
-    start_server xclock "$with_manager"
+    start_server xclock "${managers[@]}"
     local xclock_server_pid="$server_pid" xclock_display="$server_display" xclock_manager_pid="$manager_pid"
 
     DISPLAY="$clock_display" "$clock" >"$workdir/clock.log" 2>&1 &
-    clock_pid=$!
-    started+=("$clock_pid")
+    local clock_pid=$!
+    track "$clock_pid" "the clock" "$workdir/clock.log"
     DISPLAY="$xclock_display" xclock -analog -update 1 -geometry 600x600 >"$workdir/xclock.log" 2>&1 &
     local xclock_pid=$!
-    started+=("$xclock_pid")
+    track "$xclock_pid"
 
     pause "$settle_seconds"
     local pids=("$clock_pid" "$clock_server_pid" "$xclock_pid" "$xclock_server_pid")

@@ -4,6 +4,9 @@
 #   usage: scripts/bench.sh [benchmark options, e.g. --benchmark_filter=Draw]
 # The side-by-side CPU comparison with xclock takes a minute of its own:
 #   bench/compare-xclock.sh [SECONDS]   (after this script has built the clock)
+# and the one of the states in which no one sees the clock, a stretch of a
+# minute for each of eight states on X and five on sway:
+#   bench/compare-unseen.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

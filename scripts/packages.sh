@@ -48,8 +48,9 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wq
 # libFuzzer and sanitizer runtimes come in their own package.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The CPU comparison runs xclock beside the clock, also under a compositing
-# manager.
-BENCH_PACKAGES=(x11-apps picom)
+# manager; x11-apps also has xlogo, the window that covers both clocks when
+# the cost of a hidden clock is compared, and xdotool iconifies them.
+BENCH_PACKAGES=(x11-apps picom xdotool)
 
 # Installs the packages that are missing when running as root; otherwise
 # prints the command that would and stops.
