@@ -127,7 +127,8 @@ ctest --test-dir "$build" --output-on-failure --timeout 1800 || failed=$((failed
 # its build's own. Through an emulator each Wine process is slow to start
 # and the clock takes most of a core, so only the tests of its windows run
 # here: the place, size, outline and picture of the face, the boxes of
-# --version and of a bad option, and the exit statuses.
+# --version and of a bad option, and the exit statuses; and the time
+# zones, whose calls the 32-bit program finds and makes in its own way.
 if [ -n "$WINE32" ]; then
   prefix32=$root/build-win32-i686/wineprefix
   if [ ! -f "$prefix32/system.reg" ]; then
@@ -138,7 +139,8 @@ if [ -n "$WINE32" ]; then
   # Its server, and the services Wine starts with it, stay between the
   # programs the tests start, which then start in seconds.
   WINEPREFIX=$prefix32 "$wineserver" -p
-  ctest --test-dir "$root/build-win32-i686" --output-on-failure --timeout 1800 -R '^wine_window_tests$' ||
+  ctest --test-dir "$root/build-win32-i686" --output-on-failure --timeout 1800 \
+    -R '^(wine_window_tests|TimeZoneTest\..*|win32_system_zone_new_york)$' ||
     failed=$((failed + 1))
 fi
 

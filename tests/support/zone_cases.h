@@ -1,7 +1,9 @@
 // Instants whose wall-clock time in a zone is known, for the tests of every
 // backend's time zones: daylight saving starting and ending, a zone a
 // quarter of an hour off the hour, and the date at the zone's own midnight.
-// Each is the zone's time as its rules have it for 2026.
+// Each is the zone's time as its rules have it for 2026, but for three of
+// New York in 2006, the last year its daylight saving began in April and
+// ended in October: a zone is read with the rules of the instant's year.
 #pragma once
 
 #include "platform/platform.h"
@@ -30,6 +32,9 @@ inline constexpr ZoneCase kZoneCases[] = {
     {"Europe/Paris", 1792889999000, {2026, 10, 25, 2, 59, 59, 0}, "the last second of summer time"},
     {"Europe/Paris", 1792890000000, {2026, 10, 25, 2, 0, 0, 0}, "back to winter time: 2:00 again"},
     {"Europe/Paris", 1798759800000, {2027, 1, 1, 0, 30, 0, 0}, "already the new year, while it is 23:30 in UTC"},
+    {"America/New_York", 1142164800000, {2006, 3, 12, 7, 0, 0, 0}, "2006: still standard time in mid-March"},
+    {"America/New_York", 1143961199000, {2006, 4, 2, 1, 59, 59, 0}, "2006: standard time until April's first Sunday"},
+    {"America/New_York", 1162382400000, {2006, 11, 1, 7, 0, 0, 0}, "2006: standard time again before November"},
 };
 
 // Names no zone database has, each refused with the reason given.
