@@ -358,17 +358,25 @@ void TForm1::DrawDial(const FacePalette& colours, const HandAngles& angles)
         Stroke(colours.hour_marks, s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7), dial(230, 30 * i),
                dial(293, 30 * i));
 
-    // The date line; its white background stays see-through. Its glyphs
-    // get their rim from the pixels of the line's cell.
+    // The date line and the user's label above the hub, centred; their
+    // white background stays see-through. Their glyphs get their rim from
+    // the pixels of the line's cell.
     canvas.Font.Size = s.at_least_one(20);
     canvas.Font.Color = colours.date;
     canvas.Font.Style = fsBold;
-    const TPoint date_at{s(160), s(400)};
-    canvas.TextOut(date_at.x, date_at.y, FDateText);
-    if (outlined) {
-        const TRect cell{date_at.x - rim, date_at.y - rim, date_at.x + canvas.TextWidth(FDateText) + rim,
-                         date_at.y + canvas.TextHeight(FDateText) + rim};
-        FOutliner.Apply(*FBackBuffer, kTransparentColor, rim, cell);
+    auto text_line = [&](TPoint at, const std::string& text) {
+        canvas.TextOut(at.x, at.y, text);
+        if (outlined) {
+            const TRect cell{at.x - rim, at.y - rim, at.x + canvas.TextWidth(text) + rim,
+                             at.y + canvas.TextHeight(text) + rim};
+            FOutliner.Apply(*FBackBuffer, kTransparentColor, rim, cell);
+        }
+    };
+    text_line(TPoint{s(160), s(400)}, FDateText);
+    if (!FLook.label.empty()) {
+        // As far above the hub as the date line's top is below it.
+        const std::string& label = FLook.label;
+        text_line(TPoint{s(300) - canvas.TextWidth(label) / 2, s(200) - canvas.TextHeight(label)}, label);
     }
 
     // Twelve o'clock: two strokes, one degree either side, so close that

@@ -91,6 +91,45 @@ std::string parse_geometry(std::string_view text, CommandLine& result)
     return {};
 }
 
+// The number of characters of UTF-8 text; -1 when it is not UTF-8 or holds
+// a control character, which no face can show.
+int utf8_characters(std::string_view text)
+{
+    int count = 0;
+    for (size_t at = 0; at < text.size(); ++count) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || at + length > text.size() || lead < 0x20 || lead == 0x7F)
+            return -1;
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80)
+                return -1;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past Unicode's last.
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
+            (code >= 0x80 && code < 0xA0))
+            return -1;
+        at += length;
+    }
+    return count;
+}
+
+// A name of a remembered place: letters, digits, '-' and '_', which any
+// file system takes as part of a file name.
+bool is_place_name(std::string_view name)
+{
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (char ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_')
+            return false;
+    return true;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
@@ -110,7 +149,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
         const bool takes_value = name == "-geometry" || name == "--geometry" || name == "-display" ||
                                  name == "--display" || name == "--size" ||
-                                 name == "--platform" || name == "--theme";
+                                 name == "--platform" || name == "--theme" || name == "--zone" ||
+                                 name == "--label" || name == "--name";
         if (takes_value && !has_value) {
             if (i + 1 == arguments.size())
                 return failure("option '" + name + "' needs a value");
@@ -157,6 +197,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.look.rim = FaceRim::outline;
         } else if (name == "--no-seconds") {
             result.look.seconds = SecondHand::hidden;
+        } else if (name == "--zone") {
+            // Whether the system knows the zone is asked when the program
+            // starts; here only that there is a name.
+            if (value.empty())
+                return failure("--zone needs a time zone's name, such as Europe/Paris");
+            result.zone = value;
+        } else if (name == "--label") {
+            const int characters = utf8_characters(value);
+            if (characters < 0)
+                return failure("--label wants text in UTF-8 without control characters");
+            if (characters > kMaxLabelCharacters)
+                return failure("--label takes at most " + std::to_string(kMaxLabelCharacters) + " characters, not " +
+                               std::to_string(characters));
+            result.look.label = value;
+        } else if (name == "--name") {
+            if (!is_place_name(value))
+                return failure("--name wants letters, digits, '-' and '_' (at most 64), not '" + value + "'");
+            result.name = value;
         } else if (name == "--above" || name == "--below") {
             const WindowStacking stacking = name == "--above" ? WindowStacking::above : WindowStacking::below;
             if (result.stacking != WindowStacking::normal && result.stacking != stacking)
@@ -209,6 +267,17 @@ std::string UsageText()
            "      Leave out the second hand. The clock then\n"
            "      wakes only when the minute hand steps,\n"
            "      every ten seconds.\n"
+           "  --zone NAME\n"
+           "      Show the time in this time zone, such as\n"
+           "      Europe/Paris or Asia/Kathmandu, with its\n"
+           "      daylight saving, instead of the system's.\n"
+           "  --label TEXT\n"
+           "      Write TEXT (at most 32 characters) above\n"
+           "      the centre, in the date's font and colour.\n"
+           "  --name NAME\n"
+           "      Remember this clock's place and size apart\n"
+           "      from the others' (letters, digits, - and\n"
+           "      _), so that several clocks keep theirs.\n"
            "  --forget-position\n"
            "      Delete the remembered position and exit.\n"
            "  -display NAME, --display NAME\n"
@@ -299,6 +368,7 @@ int RunProgram(const std::vector<std::string>& arguments)
         ReportCommandLine(CommandLineReport::information, VersionText());
         return 0;
     case CommandLine::Action::forget_position:
+        UsePlaceOf(command.name);
         return ForgetPlace();
     case CommandLine::Action::error:
         ReportCommandLine(CommandLineReport::error, command.error + "\n");
@@ -306,6 +376,12 @@ int RunProgram(const std::vector<std::string>& arguments)
     case CommandLine::Action::run:
         break;
     }
+    std::string zone_error;
+    if (!SelectTimeZone(command.zone, zone_error)) {
+        ReportCommandLine(CommandLineReport::error, "dialclock: --zone: " + zone_error + "\n");
+        return 2;
+    }
+    UsePlaceOf(command.name);
     const std::optional<Placement> remembered = RememberedPlaceFor(command);
     TForm1::SetFaceSizeOfNewForms(FaceSizeToUse(command, remembered));
     TForm1::SetLookOfNewForms(command.look);

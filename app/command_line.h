@@ -38,8 +38,13 @@ struct CommandLine {
     bool has_geometry = false;
     GeometryOffsets geometry;
     platform::WindowStacking stacking = platform::WindowStacking::normal;
-    // --theme's and --outline's.
+    // --theme's, --outline's, --no-seconds' and --label's.
     FaceLook look;
+    // --zone's: the time zone the clock shows; empty for the system's own.
+    std::string zone;
+    // --name's: the name the clock remembers its place under; empty for
+    // the one place every unnamed clock shares.
+    std::string name;
 };
 
 // Reads the arguments that follow the program's name. --help and --version

@@ -3,6 +3,7 @@
 #include "app/face_size.h"
 
 #include <cctype>
+#include <string>
 
 using namespace platform;
 
@@ -15,6 +16,13 @@ constexpr size_t kMaxFileSize = 4096;
 // Coordinates beyond this are refused rather than overflowing the
 // arithmetic of a window's rectangle.
 constexpr long kMaxCoordinate = 1000000;
+
+// The file of the place in use; see UsePlaceOf.
+std::string& place_file()
+{
+    static std::string name = kFileName;
+    return name;
+}
 
 // A whole number with an optional minus sign and no more than fits.
 bool read_number(std::string_view text, long& value)
@@ -96,9 +104,14 @@ bool FitsOnAMonitor(const Placement& place, const std::vector<RECT>& monitors)
     return false;
 }
 
+void UsePlaceOf(std::string_view name)
+{
+    place_file() = name.empty() ? std::string(kFileName) : std::string(kFileName) + "-" + std::string(name);
+}
+
 std::optional<Placement> RecallPlace()
 {
-    const std::string path = StateFilePath(kProgram, kFileName);
+    const std::string path = StateFilePath(kProgram, place_file());
     if (path.empty())
         return std::nullopt;
     std::string text, error;
@@ -119,7 +132,7 @@ std::optional<Placement> RecallPlace()
 
 void RememberPlace(const Placement& place)
 {
-    const std::string path = StateFilePath(kProgram, kFileName);
+    const std::string path = StateFilePath(kProgram, place_file());
     std::string error;
     if (path.empty())
         warn("cannot remember the position: the user has no folder for it");
@@ -129,7 +142,7 @@ void RememberPlace(const Placement& place)
 
 int ForgetPlace()
 {
-    const std::string path = StateFilePath(kProgram, kFileName);
+    const std::string path = StateFilePath(kProgram, place_file());
     std::string error;
     if (path.empty() || RemoveFile(path, error))
         return 0;

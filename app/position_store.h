@@ -31,6 +31,11 @@ std::optional<Placement> ParsePlacement(std::string_view text);
 // Whether the face at that place lies wholly on one of the monitors.
 bool FitsOnAMonitor(const Placement& place, const std::vector<platform::RECT>& monitors);
 
+// The place the calls below remember and read from now on: that of the
+// clocks named `name` (each name its own file beside the unnamed one's),
+// or, for an empty name, the one every unnamed clock shares.
+void UsePlaceOf(std::string_view name);
+
 // The remembered placement. No file is the first start and says nothing;
 // a file that cannot be read or is not a placement is ignored with one
 // warning.

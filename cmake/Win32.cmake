@@ -25,6 +25,10 @@ set(DIALCLOCK_WIN32_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
 # ---------------------------------------------------------------------------
 # The backend.
 
+# --zone takes IANA names as well as Windows' own; the table of the Windows
+# zone of each is written from the Unicode CLDR.
+include(${CMAKE_SOURCE_DIR}/cmake/WindowsZones.cmake)
+
 add_library(dialclock_win32 STATIC
   platform/win32/win32_application.cpp
   platform/win32/win32_bitmap.cpp
@@ -37,9 +41,11 @@ add_library(dialclock_win32 STATIC
   platform/win32/win32_time.cpp
   platform/win32/win32_unicode.cpp
   platform/win32/win32_window.cpp
+  ${DIALCLOCK_WINDOWS_ZONES_TABLE}
 )
-target_include_directories(dialclock_win32 PUBLIC ${CMAKE_SOURCE_DIR})
-# advapi32 reads the registry: the desktop's light or dark preference.
+target_include_directories(dialclock_win32 PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+# advapi32 reads the registry: the desktop's light or dark preference and
+# the rules of the time zones.
 target_link_libraries(dialclock_win32 PUBLIC user32 gdi32 advapi32)
 
 # ---------------------------------------------------------------------------

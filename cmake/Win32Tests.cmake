@@ -29,14 +29,17 @@ target_compile_definitions(win32_test_support PUBLIC TEST_OUTPUT_DIR="test-outpu
 
 # The portable tests that need no headless controls run here as they are,
 # against GDI: the region unit, the region calls (which the software
-# backend models on GDI) and the clock's face. Beside them, the tests of
-# the backend itself. The executable carries the program's resources, so
-# that the icon the build writes can be read back through the system.
+# backend models on GDI), the clock's face, and the time zones, whose file
+# leaves out here the tests of TZ as the C library reads it and adds those
+# of Windows' own zone names. Beside them, the tests of the backend itself.
+# The executable carries the program's resources, so that the icon the
+# build writes can be read back through the system.
 add_executable(win32_tests
   tests/shape/Reg_test.cpp
   tests/classlib/canvas_test.cpp
   tests/platform/software_region_test.cpp
   tests/app/Main1_test.cpp
+  tests/platform/time_zone_test.cpp
   tests/win32/win32_bitmap_test.cpp
   tests/win32/win32_system_test.cpp
   tests/win32/win32_window_test.cpp
@@ -98,6 +101,15 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       RESOURCE_LOCK wine)
   endforeach()
+
+  # The system's own zone when none is named: Wine sets it from TZ, and the
+  # test is told which zone of its table that is.
+  add_test(NAME win32_system_zone_new_york COMMAND win32_tests
+    --gtest_filter=TimeZoneTest.TheSystemsOwnZoneIsInUseWhenNoneIsNamed)
+  set_tests_properties(win32_system_zone_new_york PROPERTIES
+    ENVIRONMENT "TZ=America/New_York;DIALCLOCK_TEST_SYSTEM_ZONE=America/New_York"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    RESOURCE_LOCK wine)
 
   # Wine's windows as the X server sees them: a native program of the host
   # tools' build, which starts its own X server and runs these programs.

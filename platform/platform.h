@@ -407,8 +407,17 @@ struct LocalTime {
     int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
-// The local wall-clock time now, with the current time zone.
+// The local wall-clock time now, in the time zone in use.
 LocalTime GetLocalTime();
+// The time zone GetLocalTime reads the time in from now on: an IANA name
+// such as "Europe/Paris" (on Windows also a Windows zone key such as
+// "Romance Standard Time"), with its daylight saving, as the system's zone
+// database has it; a zone chosen so stays when the system's own zone
+// changes. Empty: the system's own zone, followed as it changes (where the
+// environment names a zone the system does not know, one warning says so,
+// and the time is UTC). False, with one line saying why in `error`, for a
+// zone the system does not know; the zone in use is then as it was.
+bool SelectTimeZone(std::string_view name, std::string& error);
 // The character between the fields of the user's short date format, in UTF-8.
 std::string_view LocaleDateSeparator();
 // The user's full name of a weekday, in UTF-8; 0 is Sunday.

@@ -2,8 +2,9 @@
 # Builds the packages into dist/:
 #   dialclock_VERSION_ARCH.deb      the Debian package (CPack), checked with lintian
 #   dialclock-VERSION-win32.zip     the 32-bit Windows program, stripped, with
-#                                   its icon, a README.txt and the
-#                                   LICENSE.txt
+#                                   its icon, a README.txt, the
+#                                   LICENSE.txt and the LICENSE-CLDR.txt of
+#                                   the time zone names it holds
 # On a fresh Debian machine it first installs what is missing (as root), or
 # says which command would.
 #   usage: scripts/package.sh
@@ -15,8 +16,10 @@ root=$PWD
 . scripts/packages.sh
 # dpkg-shlibdeps (dpkg-dev) computes the package's dependencies; file tells
 # CPack which files to strip; lintian checks the package; MinGW-w64 builds
-# the Windows program and zip packs it.
-PACKAGE_PACKAGES=(dpkg-dev file lintian mingw-w64 zip)
+# the Windows program and zip packs it. The Windows program holds the
+# Unicode CLDR's pairing of IANA zone names with Windows' zones
+# (unicode-cldr-core), for --zone.
+PACKAGE_PACKAGES=(dpkg-dev file lintian mingw-w64 zip unicode-cldr-core)
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
 jobs=$(nproc)
@@ -57,6 +60,13 @@ cp "$win_build/generated/resources/dialclock.ico" "$staging/"
 # Windows' own editors want CR LF line ends.
 sed 's/$/\r/' data/README-windows.txt >"$staging/README.txt"
 sed 's/$/\r/' LICENSE >"$staging/LICENSE.txt"
+# The program holds a table made from the Unicode CLDR, whose licence asks
+# that its notice go with every copy.
+{
+  printf '%s\n' "dialclock.exe holds a table of time zone names made from the Unicode" \
+    "Common Locale Data Repository (CLDR), under this licence:" ""
+  cat third_party/unicode-cldr/LICENSE
+} | sed 's/$/\r/' >"$staging/LICENSE-CLDR.txt"
 
 exe=$staging/dialclock.exe
 size=$(stat -c %s "$exe")

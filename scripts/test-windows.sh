@@ -23,8 +23,10 @@ root=$PWD
 # GoogleTest's sources to build for Windows, locales for Wine to take the
 # user's locale from, an X server with a window manager for the windows, and
 # XTest to drag them, X-Resource to count what they hold; icoutils assembles the program's icon file (icotool)
-# and finds it in the programs (wrestool).
-WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox libxtst-dev libxres-dev icoutils)
+# and finds it in the programs (wrestool). The Unicode CLDR (unicode-cldr-core) pairs IANA zone names with
+# Windows' zones, for --zone.
+WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox libxtst-dev libxres-dev icoutils
+  unicode-cldr-core)
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)
@@ -125,7 +127,8 @@ ctest --test-dir "$build" --output-on-failure --timeout 1800 || failed=$((failed
 # its build's own. Through an emulator each Wine process is slow to start
 # and the clock takes most of a core, so only the tests of its windows run
 # here: the place, size, outline and picture of the face, the boxes of
-# --version and of a bad option, and the exit statuses.
+# --version and of a bad option, and the exit statuses; and the time
+# zones, whose calls the 32-bit program finds and makes in its own way.
 if [ -n "$WINE32" ]; then
   prefix32=$root/build-win32-i686/wineprefix
   if [ ! -f "$prefix32/system.reg" ]; then
@@ -136,7 +139,8 @@ if [ -n "$WINE32" ]; then
   # Its server, and the services Wine starts with it, stay between the
   # programs the tests start, which then start in seconds.
   WINEPREFIX=$prefix32 "$wineserver" -p
-  ctest --test-dir "$root/build-win32-i686" --output-on-failure --timeout 1800 -R '^wine_window_tests$' ||
+  ctest --test-dir "$root/build-win32-i686" --output-on-failure --timeout 1800 \
+    -R '^(wine_window_tests|TimeZoneTest\..*|win32_system_zone_new_york)$' ||
     failed=$((failed + 1))
 fi
 

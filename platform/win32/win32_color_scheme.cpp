@@ -7,11 +7,6 @@ namespace platform {
 
 namespace {
 
-struct KeyCloser {
-    void operator()(::HKEY key) const { ::RegCloseKey(key); }
-};
-using UniqueKey = std::unique_ptr<std::remove_pointer_t<::HKEY>, KeyCloser>;
-
 bool g_known = false;
 ColorScheme g_scheme = ColorScheme::no_preference;
 
@@ -23,7 +18,7 @@ ColorScheme read_scheme()
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", 0,
                         KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
         return ColorScheme::no_preference;
-    const UniqueKey key(opened);
+    const win32::UniqueKey key(opened);
     DWORD type = 0, value = 0, size = sizeof value;
     if (::RegQueryValueExW(key.get(), L"AppsUseLightTheme", nullptr, &type, reinterpret_cast<BYTE*>(&value),
                            &size) != ERROR_SUCCESS ||

@@ -66,6 +66,11 @@ struct IconDeleter {
 };
 using UniqueIcon = std::unique_ptr<std::remove_pointer_t<::HICON>, IconDeleter>;
 
+struct KeyCloser {
+    void operator()(::HKEY key) const { ::RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<::HKEY>, KeyCloser>;
+
 // Selects an object into a device context for one drawing call and selects
 // the previous one back when it goes, so that no pen or font the backend
 // caches is ever left selected and each can be deleted at any time.

@@ -123,6 +123,7 @@ protected:
             ::unsetenv("XDG_STATE_HOME");
         headless::set_screen(RECT{0, 0, 1024, 768});
         m_form.reset();
+        UsePlaceOf({});
         TForm1::SetFaceSizeOfNewForms(kBackBufferSize);
         const std::string remove = "rm -rf '" + m_root + "'";
         EXPECT_EQ(std::system(remove.c_str()), 0);
@@ -139,6 +140,7 @@ protected:
     {
         const CommandLine command = ParseCommandLine(arguments);
         EXPECT_EQ(command.action, CommandLine::Action::run) << command.error;
+        UsePlaceOf(command.name);
         const std::optional<Placement> remembered = RememberedPlaceFor(command);
         TForm1::SetFaceSizeOfNewForms(FaceSizeToUse(command, remembered));
         m_form = NewForm<TForm1>();
@@ -342,3 +344,37 @@ TEST_F(StateFolderTest, AFaceLeftOffTheMonitorsComesBackToThePrimaryOnesCentre)
 }
 
 }  // namespace
+
+TEST_F(StateFolderTest, ClocksOfDifferentNamesKeepTheirOwnPlacesAcrossRestarts)
+{
+    // Three clocks for three cities, started together, each moved once.
+    const struct {
+        const char* name;
+        int x, y;
+    } clocks[] = {{"paris", 10, 20}, {"new_york-2", 400, 300}, {"", 650, 100}};
+    for (const auto& c : clocks) {
+        std::vector<std::string> arguments;
+        if (*c.name)
+            arguments = {"--name", c.name};
+        start(arguments);
+        user_moves_to(c.x, c.y);
+        m_form.reset();
+    }
+    EXPECT_TRUE(exists(m_root + "/dialclock/position-paris"));
+    EXPECT_TRUE(exists(m_root + "/dialclock/position-new_york-2"));
+    EXPECT_EQ(ParsePlacement(read_whole(m_file)), (Placement{650, 100, 600})) << "the unnamed clock's own file";
+    for (const auto& c : clocks) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments;
+        if (*c.name)
+            arguments = {"--name", c.name};
+        const headless::WindowRecord& window = start(arguments);
+        EXPECT_EQ(window.x, c.x);
+        EXPECT_EQ(window.y, c.y);
+        m_form.reset();
+    }
+    UsePlaceOf("paris");
+    EXPECT_EQ(ForgetPlace(), 0);
+    EXPECT_FALSE(exists(m_root + "/dialclock/position-paris")) << "--forget-position with --name forgets that place";
+    EXPECT_TRUE(exists(m_file));
+}

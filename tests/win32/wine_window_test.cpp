@@ -415,7 +415,8 @@ TEST_F(WineWindowTest, BadOptionShowsOneErrorBoxAndEndsWithStatusTwo)
     const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
     ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-geometry", "600x400+0+0"}}) {
+         {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"-geometry", "600x400+0+0"},
+          std::vector<std::string>{"--zone", "Mars/Olympus"}}) {
         SCOPED_TRACE(arguments.back());
         EXPECT_EQ(status_after_box(program, arguments), 2);
     }
