@@ -363,6 +363,18 @@ void SetErrorReportLook(ReportScheme scheme, ReportRim rim);
 enum class CommandLineReport { information, error };
 void ReportCommandLine(CommandLineReport kind, std::string_view text);
 
+// What the program's help says that differs from one system to another.
+struct SystemHelp {
+    // Whether an X display can be named here (-display), and a window
+    // system chosen (--platform).
+    bool x_display = false;
+    bool window_systems = false;
+    // How a user closes the clock, which has no close button: lines of at
+    // most 48 characters, each ending with a newline.
+    std::string_view closing;
+};
+SystemHelp HelpForThisSystem();
+
 // ---------------------------------------------------------------------------
 // The desktop's preferences.
 

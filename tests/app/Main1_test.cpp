@@ -103,6 +103,22 @@ protected:
     FormPtr<TForm1> m_form;
 };
 
+// Makes the picture white, 600 x 600, with the date line's font and colour
+// on its canvas: text drawn on it alone is what the face should show.
+TCanvas& in_the_dates_font(TBitmap& picture)
+{
+    picture.SetPixelFormat(pf24bit);
+    picture.SetWidth(600);
+    picture.SetHeight(600);
+    TCanvas& canvas = picture.Canvas();
+    canvas.Brush.Color = clWhite;
+    canvas.FillRect(TRect{0, 0, 600, 600});
+    canvas.Font.Size = 20;
+    canvas.Font.Color = clFuchsia;
+    canvas.Font.Style = fsBold;
+    return canvas;
+}
+
 // Pixel at `along` of the way from a to b, moved `across` pixels sideways.
 TPoint beside(TPoint a, TPoint b, double along, double across)
 {
@@ -269,15 +285,7 @@ TEST_F(DrawFaceTest, DateLineInTheUsersLocale)
 
         // The same text drawn alone, as the face should show it.
         TBitmap expected;
-        expected.SetPixelFormat(pf24bit);
-        expected.SetWidth(600);
-        expected.SetHeight(600);
-        TCanvas& canvas = expected.Canvas();
-        canvas.Brush.Color = clWhite;
-        canvas.FillRect(TRect{0, 0, 600, 600});
-        canvas.Font.Size = 20;
-        canvas.Font.Color = clFuchsia;
-        canvas.Font.Style = fsBold;
+        TCanvas& canvas = in_the_dates_font(expected);
         canvas.TextOut(160, 400, text);
         const int cx = canvas.TextWidth(text), cy = canvas.TextHeight(text);
         ASSERT_GT(cx, 100);
@@ -323,15 +331,7 @@ TEST(FaceLabel, IsCentredAboveTheHubInTheDatesFontAndColourAndNothingElseMoves)
 
     // The label drawn alone where the face should show it.
     TBitmap expected;
-    expected.SetPixelFormat(pf24bit);
-    expected.SetWidth(600);
-    expected.SetHeight(600);
-    TCanvas& canvas = expected.Canvas();
-    canvas.Brush.Color = clWhite;
-    canvas.FillRect(TRect{0, 0, 600, 600});
-    canvas.Font.Size = 20;
-    canvas.Font.Color = clFuchsia;
-    canvas.Font.Style = fsBold;
+    TCanvas& canvas = in_the_dates_font(expected);
     const int cx = canvas.TextWidth(label), cy = canvas.TextHeight(label);
     const TRect cell{300 - cx / 2, 200 - cy, 300 - cx / 2 + cx, 200};
     canvas.TextOut(cell.Left, cell.Top, label);
