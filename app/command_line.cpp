@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/Main1.h"
+#include "app/placement.h"
 
 #include <cctype>
 #include <cmath>
@@ -9,9 +10,9 @@ using namespace platform;
 
 namespace {
 
-// Offsets beyond this are refused rather than overflowing the arithmetic
-// of a window position.
-constexpr long kMaxOffset = 1000000;
+// Offsets beyond this are refused: X keeps window positions in 16 bits,
+// where a larger one would wrap round to the other side.
+constexpr long kMaxOffset = 32767;
 
 CommandLine failure(std::string message)
 {
@@ -150,7 +151,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         const bool takes_value = name == "-geometry" || name == "--geometry" || name == "-display" ||
                                  name == "--display" || name == "--size" ||
                                  name == "--platform" || name == "--theme" || name == "--zone" ||
-                                 name == "--label" || name == "--name";
+                                 name == "--label" || name == "--name" || name == "--output";
         if (takes_value && !has_value) {
             if (i + 1 == arguments.size())
                 return failure("option '" + name + "' needs a value");
@@ -211,6 +212,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
                 return failure("--label takes at most " + std::to_string(kMaxLabelCharacters) + " characters, not " +
                                std::to_string(characters));
             result.look.label = value;
+        } else if (name == "--output") {
+            if (!IsOutputName(value))
+                return failure("--output wants a monitor's name, such as DP-1 or HEADLESS-2, not '" + value + "'");
+            result.output = value;
         } else if (name == "--name") {
             if (!is_place_name(value))
                 return failure("--name wants letters, digits, '-' and '_' (at most 64), not '" + value + "'");
@@ -268,6 +273,9 @@ std::string UsageText()
                        "  --name NAME\n"
                        "      Remember this clock's place and size apart\n"
                        "      from other clocks' (letters, digits, -, _).\n"
+                       "  --output NAME\n"
+                       "      Show the clock on this monitor (its name,\n"
+                       "      such as DP-1; -geometry measures from it).\n"
                        "  --above, --below\n"
                        "      Keep the clock above, or below, other\n"
                        "      windows.\n"
@@ -316,26 +324,53 @@ int FaceSizeToUse(const CommandLine& command, const std::optional<Placement>& re
     return command.size ? command.size : remembered ? remembered->size : kBackBufferSize;
 }
 
+ClockOptions OptionsFor(const CommandLine& command, const std::optional<Placement>& remembered)
+{
+    ClockOptions options;
+    options.size = FaceSizeToUse(command, remembered);
+    options.look = command.look;
+    options.fit_monitor = true;
+    // The monitor the command line names, even one not connected now (a
+    // Wayland clock waits for it), else the remembered place's while it is
+    // connected.
+    if (!command.output.empty())
+        options.monitor = command.output;
+    else if (remembered && FindMonitor(Monitors(), remembered->output))
+        options.monitor = remembered->output;
+    return options;
+}
+
 void ApplyCommandLine(TForm& form, const CommandLine& command, const std::optional<Placement>& remembered)
 {
+    const std::vector<MonitorInfo> monitors = Monitors();
+    const MonitorInfo target = StartMonitor(monitors, command.output, remembered);
+    const int width = form.ClientWidth, height = form.ClientHeight;
+    std::optional<TPoint> at;
     if (command.has_geometry) {
-        const TPoint at = GeometryPosition(command.geometry, PrimaryMonitorRect(), form.ClientWidth, form.ClientHeight);
-        form.Position = TPosition::poDesigned;
-        form.Left = at.x;
-        form.Top = at.y;
+        at = KeptOn(target.rect, GeometryPosition(command.geometry, target.rect, width, height), width, height);
     } else if (remembered) {
         // The file keeps the place in logical pixels; the screen may count
-        // in device pixels. A place no longer on any monitor (one
-        // unplugged, a smaller screen) would put the clock out of reach: it
-        // is centred instead.
+        // in device pixels. A place on a monitor that is gone, or one of a
+        // file that names none which is no longer wholly on a monitor (one
+        // unplugged, a smaller screen), would put the clock out of reach:
+        // it is centred instead.
         const double screen = GetDisplayScale(form.HandleAllocated() ? form.Handle() : nullptr).screen;
-        const Placement place{static_cast<int>(std::lround(remembered->x * screen)),
-                              static_cast<int>(std::lround(remembered->y * screen)), form.ClientWidth};
-        if (FitsOnAMonitor(place, MonitorRects())) {
-            form.Position = TPosition::poDesigned;
-            form.Left = place.x;
-            form.Top = place.y;
-        }
+        const MonitorInfo* on = FindMonitor(monitors, remembered->output);
+        const RECT origin = on ? on->rect : RECT{0, 0, 0, 0};
+        const TPoint place{origin.left + static_cast<int>(std::lround(remembered->x * screen)),
+                           origin.top + static_cast<int>(std::lround(remembered->y * screen))};
+        if (on && (command.output.empty() || on->name == target.name))
+            at = KeptOn(on->rect, place, width, height);
+        else if (remembered->output.empty() && command.output.empty() &&
+                 FitsOnAMonitor(Placement{place.x, place.y, width}, MonitorRects()))
+            at = place;
+    }
+    if (!at && !target.primary)
+        at = CentredOn(target.rect, width, height);
+    if (at) {
+        form.Position = TPosition::poDesigned;
+        form.Left = at->x;
+        form.Top = at->y;
     }
     // A form whose creation failed has no window yet; its failure has been
     // reported, and it keeps the ordinary stacking.
@@ -369,8 +404,6 @@ int RunProgram(const std::vector<std::string>& arguments)
     }
     UsePlaceOf(command.name);
     const std::optional<Placement> remembered = RememberedPlaceFor(command);
-    TForm1::SetFaceSizeOfNewForms(FaceSizeToUse(command, remembered));
-    TForm1::SetLookOfNewForms(command.look);
     // A report of a failure before the first tick looks like the face too.
     LookOfErrorReports(ThemeToShow(command.look.theme, command.look.theme == FaceTheme::automatic
                                                            ? DesktopColorScheme()
@@ -379,6 +412,7 @@ int RunProgram(const std::vector<std::string>& arguments)
     SelectDisplay(command.display);
     SelectWindowSystem(command.window_system);
     Application->Initialize();
+    TForm1::SetOptionsOfNewForms(OptionsFor(command, remembered));
     Application->CreateForm(Form1);
     if (Form1)
         ApplyCommandLine(*Form1, command, remembered);

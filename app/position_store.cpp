@@ -52,11 +52,25 @@ void warn(const std::string& what)
 
 }  // namespace
 
+bool IsOutputName(std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxOutputName)
+        return false;
+    for (char ch : name)
+        if (ch <= ' ' || ch > '~')
+            return false;
+    return true;
+}
+
 std::string FormatPlacement(const Placement& place)
 {
-    return "# Where dialclock was last put: its top-left corner and side, in pixels.\n"
-           "x=" +
-           std::to_string(place.x) + "\ny=" + std::to_string(place.y) + "\nsize=" + std::to_string(place.size) + "\n";
+    std::string text = "# Where dialclock was last put: its top-left corner and side, in pixels";
+    text += place.output.empty() ? ".\n" : ", on the monitor named by output.\n";
+    text += "x=" + std::to_string(place.x) + "\ny=" + std::to_string(place.y) + "\nsize=" + std::to_string(place.size) +
+            "\n";
+    if (!place.output.empty())
+        text += "output=" + place.output + "\n";
+    return text;
 }
 
 std::optional<Placement> ParsePlacement(std::string_view text)
@@ -64,7 +78,7 @@ std::optional<Placement> ParsePlacement(std::string_view text)
     if (text.size() > kMaxFileSize)
         return std::nullopt;
     Placement place;
-    bool has_x = false, has_y = false, has_size = false;
+    bool has_x = false, has_y = false, has_size = false, has_output = false;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -78,6 +92,13 @@ std::optional<Placement> ParsePlacement(std::string_view text)
         if (equals == std::string_view::npos)
             return std::nullopt;
         const std::string_view key = line.substr(0, equals);
+        if (key == "output") {
+            if (has_output || !IsOutputName(line.substr(equals + 1)))
+                return std::nullopt;
+            has_output = true;
+            place.output = line.substr(equals + 1);
+            continue;
+        }
         long value = 0;
         if (!read_number(line.substr(equals + 1), value))
             return std::nullopt;

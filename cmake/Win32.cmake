@@ -40,6 +40,7 @@ add_library(dialclock_win32 STATIC
   platform/win32/win32_text.cpp
   platform/win32/win32_time.cpp
   platform/win32/win32_unicode.cpp
+  platform/win32/win32_monitors.cpp
   platform/win32/win32_window.cpp
   ${DIALCLOCK_WINDOWS_ZONES_TABLE}
 )

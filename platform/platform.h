@@ -206,6 +206,12 @@ struct WindowParams {
     // The window's kIconSize x kIconSize icon as rows of red, green, blue, alpha bytes;
     // empty for the system's default.
     std::vector<uint8_t> icon_rgba;
+    // The monitor the window is to be shown on, by its name (see
+    // MonitorInfo); empty for the one the system picks. Where windows are
+    // placed by their position (X11, Windows) the position says it; a
+    // Wayland surface is put on that output, and waits for it while there
+    // is none of that name.
+    std::string monitor;
 };
 
 // Creates a hidden top-level window of this program. Null on failure.
@@ -223,6 +229,22 @@ RECT PrimaryMonitorRect();
 // The rectangles of the monitors connected now, the primary one first.
 // After the monitors change, the window gets WM_DISPLAYCHANGE.
 std::vector<RECT> MonitorRects();
+// A monitor as the window system names it: an X RandR monitor's name, a
+// Wayland output's (HEADLESS-2, DP-1), a Windows display's device
+// (\\.\DISPLAY2); where it lies, in screen units; whether it is the one
+// new windows are centred on.
+struct MonitorInfo {
+    std::string name;
+    RECT rect{0, 0, 0, 0};
+    bool primary = false;
+};
+// The monitors connected now, the primary one first, in the order of
+// MonitorRects.
+std::vector<MonitorInfo> Monitors();
+// The name of the monitor the window is on now: the one that holds the
+// most of it (on Wayland, the output the compositor shows it on); empty
+// when it is on none.
+std::string WindowMonitor(HWND window);
 // Where the window's client area is on the screen now, wherever the user
 // or the window manager put it.
 RECT WindowScreenRect(HWND window);

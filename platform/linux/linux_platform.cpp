@@ -182,6 +182,16 @@ std::vector<RECT> MonitorRects()
     return active().monitor_rects();
 }
 
+std::vector<MonitorInfo> Monitors()
+{
+    return active().monitors();
+}
+
+std::string WindowMonitor(HWND window)
+{
+    return active().window_monitor(window);
+}
+
 RECT WindowScreenRect(HWND window)
 {
     return active().window_screen_rect(window);

@@ -104,6 +104,8 @@ TEST(CommandLineTest, AcceptsEveryFormOfTheOptions)
         EXPECT_EQ(result.zone, "Asia/Kathmandu");
         EXPECT_EQ(result.look.label, "Kathmandu ✈ 加德满都 — at most 32!");
         EXPECT_EQ(result.name, "ktm_2-b");
+        EXPECT_EQ(ParseCommandLine({"--output", "\\\\.\\DISPLAY2"}).output, "\\\\.\\DISPLAY2");
+        EXPECT_EQ(ParseCommandLine({"-geometry", "-32767+32767"}).geometry.x, 32767) << "the largest offset";
         EXPECT_EQ(ParseCommandLine({"--label", std::string(32, 'x')}).action, Action::run) << "32 characters fit";
         EXPECT_EQ(ParseCommandLine({"--label", "ü"}).look.label, "ü");
     }
@@ -221,6 +223,10 @@ TEST(CommandLineTest, RefusesBadArgumentsWithOneLineNamingThem)
         {{"--name", ".."}, "'..'", "a name that would leave the state folder"},
         {{"--name="}, "''", "an empty name"},
         {{"--name", std::string(65, 'n')}, "64", "a name longer than 64"},
+        {{"-geometry", "+99999+99999"}, "'+99999+99999'", "beyond X's 16-bit coordinates"},
+        {{"-geometry", "+32768+0"}, "'+32768+0'", "one past the largest"},
+        {{"--output", "DP 1"}, "'DP 1'", "a monitor name with a space"},
+        {{"--output="}, "''", "an empty monitor name"},
     };
     for (const BadCase& c : cases) {
         std::string shown;
@@ -332,7 +338,7 @@ TEST(UsageTextTest, NamesEveryOptionTheParserAccepts)
     const std::string usage = UsageText();
     for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "-h,",
                                "--help", "--version", "--size", "--forget-position",
-                               "--platform", "--theme", "--outline", "--no-seconds", "--zone", "--label", "--name", "classic|light|dark|auto"})
+                               "--platform", "--theme", "--outline", "--no-seconds", "--zone", "--label", "--name", "--output", "classic|light|dark|auto"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     // Each line fits the width of a message box without wrapping.
     std::istringstream lines(usage);
