@@ -63,6 +63,7 @@ TForm1::TForm1()
       FFitMonitor(options_of_new_forms().fit_monitor)
 {
     Monitor = options_of_new_forms().monitor;
+    ClickThrough = options_of_new_forms().click_through;
 }
 TForm1::~TForm1() = default;
 

@@ -36,6 +36,8 @@ struct ClockOptions {
     // must be seen whole; a face drawn as a picture (an icon, a test's)
     // takes its size as given.
     bool fit_monitor = false;
+    // No click reaches the clock: each goes to what lies below it.
+    bool click_through = false;
 };
 
 class TForm1 : public platform::TForm {

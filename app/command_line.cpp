@@ -196,6 +196,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.look.theme = *theme;
         } else if (name == "--outline") {
             result.look.rim = FaceRim::outline;
+        } else if (name == "--click-through") {
+            result.click_through = true;
         } else if (name == "--no-seconds") {
             result.look.seconds = SecondHand::hidden;
         } else if (name == "--zone") {
@@ -273,6 +275,9 @@ std::string UsageText()
                        "  --name NAME\n"
                        "      Remember this clock's place and size apart\n"
                        "      from other clocks' (letters, digits, -, _).\n"
+                       "  --click-through\n"
+                       "      Let every click through to what is below;\n"
+                       "      the clock can then not be dragged.\n"
                        "  --output NAME\n"
                        "      Show the clock on this monitor (its name,\n"
                        "      such as DP-1; -geometry measures from it).\n"
@@ -330,6 +335,7 @@ ClockOptions OptionsFor(const CommandLine& command, const std::optional<Placemen
     options.size = FaceSizeToUse(command, remembered);
     options.look = command.look;
     options.fit_monitor = true;
+    options.click_through = command.click_through;
     // The monitor the command line names, even one not connected now (a
     // Wayland clock waits for it), else the remembered place's while it is
     // connected.

@@ -48,6 +48,8 @@ struct CommandLine {
     // --output's: the monitor to show the clock on; empty for the one of
     // the remembered place, else the primary.
     std::string output;
+    // --click-through's: no click reaches the clock.
+    bool click_through = false;
 };
 
 // Reads the arguments that follow the program's name. --help and --version

@@ -180,6 +180,7 @@ HWND TForm::Handle()
         if (Icon.Width == kIconSize && Icon.Height == kIconSize)
             params.icon_rgba = Icon.Rgba;
         params.monitor = Monitor;
+        params.pointer = ClickThrough ? PointerInput::passes : PointerInput::takes;
         m_handle = CreateFormWindow(params, *this);
         if (!m_handle)
             throw EOutOfResources("Error creating window");

@@ -115,6 +115,9 @@ public:
     // The monitor the window is made on, by its name; empty for the one
     // the system picks. Read when the window is made.
     std::string Monitor;
+    // The window lets every click through to what lies below it. Read
+    // when the window is made.
+    bool ClickThrough = false;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;

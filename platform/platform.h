@@ -192,6 +192,9 @@ protected:
 };
 
 enum class WindowFrame { none, sizeable };
+// Whether the window takes the pointer's clicks where its outline is, or
+// lets every click through to what lies below it, wherever it is.
+enum class PointerInput { takes, passes };
 
 // The side of a window's icon, in pixels.
 constexpr int kIconSize = 32;
@@ -202,6 +205,7 @@ struct WindowParams {
     int client_width = 0;
     int client_height = 0;
     WindowFrame frame = WindowFrame::sizeable;
+    PointerInput pointer = PointerInput::takes;
     ColorRef color = 0;
     // The window's kIconSize x kIconSize icon as rows of red, green, blue, alpha bytes;
     // empty for the system's default.

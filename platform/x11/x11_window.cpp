@@ -175,6 +175,13 @@ bool fits_protocol(const RECT& r)
 // Makes the X window of `w` with the visual the pixel form needs, and gives
 // it the name, hints and properties window managers read; false when the
 // server refuses the window.
+// A window every click passes through has no input shape at all, whatever
+// its outline: the server sends each click to the window below.
+void pass_every_click(WindowObject& window)
+{
+    XShapeCombineRectangles(connection().display, window.xid, ShapeInput, 0, 0, nullptr, 0, ShapeSet, YXBanded);
+}
+
 bool create_x_window(WindowObject& w, x11::PixelForm form)
 {
     x11::Connection& c = connection();
@@ -246,6 +253,13 @@ bool create_x_window(WindowObject& w, x11::PixelForm form)
                         reinterpret_cast<const unsigned char*>(&motif), 5);
     }
     set_icon(w);
+    if (w.params.pointer == PointerInput::passes) {
+        if (c.has_shape)
+            pass_every_click(w);
+        else
+            std::fprintf(stderr, "%s: this X server has no SHAPE extension, so clicks cannot pass through the clock\n",
+                         DefaultApplicationTitle().c_str());
+    }
 
     return true;
 }
@@ -273,7 +287,7 @@ void apply_outline(WindowObject& window, bool outlined)
     x11::Connection& c = connection();
     if (window.form == x11::PixelForm::translucent) {
         window.shaped = outlined;
-        if (window.has_input)
+        if (window.has_input || window.params.pointer == PointerInput::passes)
             return;
         if (outlined)
             send_shape(window, ShapeInput, window.spans);
@@ -285,7 +299,8 @@ void apply_outline(WindowObject& window, bool outlined)
         send_shape(window, ShapeBounding, window.spans);
     else
         XShapeCombineMask(c.display, window.xid, ShapeBounding, 0, 0, None, ShapeSet);
-    XShapeCombineShape(c.display, window.xid, ShapeInput, 0, 0, window.xid, ShapeBounding, ShapeSet);
+    if (window.params.pointer == PointerInput::takes)
+        XShapeCombineShape(c.display, window.xid, ShapeInput, 0, 0, window.xid, ShapeBounding, ShapeSet);
     // A window that loses its shape shows parts no paint has reached.
     if (window.shaped && !outlined)
         window.image.send_all();
@@ -296,11 +311,14 @@ void apply_outline(WindowObject& window, bool outlined)
 // one, else the outline.
 void apply_input_outline(WindowObject& window)
 {
+    if (window.params.pointer == PointerInput::passes)
+        return;
     if (window.has_input)
         send_shape(window, ShapeInput, window.input_spans);
     else
         apply_outline(window, window.shaped);
 }
+
 
 }  // namespace
 
@@ -340,8 +358,12 @@ void WindowObject::handle_event(XEvent& event)
         // to the frame only when told of a change (openbox reads the
         // bounding shape when it takes a window on, never the input one),
         // and it listens by the time it maps the window: the input outline,
-        // sent once while it changes seldom, is sent again now.
-        if (form == x11::PixelForm::translucent && has_input && c.has_shape) {
+        // sent once while it changes seldom, is sent again now, as is the
+        // empty one of a window every click passes through.
+        if (params.pointer == PointerInput::passes && c.has_shape) {
+            pass_every_click(*this);
+            XFlush(c.display);
+        } else if (form == x11::PixelForm::translucent && has_input && c.has_shape) {
             apply_input_outline(*this);
             XFlush(c.display);
         }

@@ -105,6 +105,8 @@ TEST(CommandLineTest, AcceptsEveryFormOfTheOptions)
         EXPECT_EQ(result.look.label, "Kathmandu ✈ 加德满都 — at most 32!");
         EXPECT_EQ(result.name, "ktm_2-b");
         EXPECT_EQ(ParseCommandLine({"--output", "\\\\.\\DISPLAY2"}).output, "\\\\.\\DISPLAY2");
+        EXPECT_TRUE(ParseCommandLine({"--click-through"}).click_through);
+        EXPECT_FALSE(ParseCommandLine({}).click_through);
         EXPECT_EQ(ParseCommandLine({"-geometry", "-32767+32767"}).geometry.x, 32767) << "the largest offset";
         EXPECT_EQ(ParseCommandLine({"--label", std::string(32, 'x')}).action, Action::run) << "32 characters fit";
         EXPECT_EQ(ParseCommandLine({"--label", "ü"}).look.label, "ü");
@@ -227,6 +229,7 @@ TEST(CommandLineTest, RefusesBadArgumentsWithOneLineNamingThem)
         {{"-geometry", "+32768+0"}, "'+32768+0'", "one past the largest"},
         {{"--output", "DP 1"}, "'DP 1'", "a monitor name with a space"},
         {{"--output="}, "''", "an empty monitor name"},
+        {{"--click-through=yes"}, "'--click-through'", "a switch given a value"},
     };
     for (const BadCase& c : cases) {
         std::string shown;
@@ -338,7 +341,7 @@ TEST(UsageTextTest, NamesEveryOptionTheParserAccepts)
     const std::string usage = UsageText();
     for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "-h,",
                                "--help", "--version", "--size", "--forget-position",
-                               "--platform", "--theme", "--outline", "--no-seconds", "--zone", "--label", "--name", "--output", "classic|light|dark|auto"})
+                               "--platform", "--theme", "--outline", "--no-seconds", "--zone", "--label", "--name", "--output", "--click-through", "classic|light|dark|auto"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     // Each line fits the width of a message box without wrapping.
     std::istringstream lines(usage);

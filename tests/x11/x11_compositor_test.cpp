@@ -90,9 +90,11 @@ protected:
         m_picom.reset();
     }
 
-    void start_clock()
+    void start_clock(const std::vector<std::string>& arguments = {})
     {
-        m_clock = test::spawn({kProgram}, {"DISPLAY=" + m_server->name()});
+        std::vector<std::string> command{kProgram};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        m_clock = test::spawn(command, {"DISPLAY=" + m_server->name()});
     }
 
     int depth_of(Window window)
@@ -235,6 +237,45 @@ TEST_F(CompositorTest, ClicksGoThroughTheCutOutsAndStopAtTheStrokes)
     EXPECT_FALSE(XCheckWindowEvent(m_look, m_desktop, ButtonPressMask, &event))
         << "the desktop got no press from the stroke";
     end_clock();
+}
+
+// With --click-through no press reaches the clock, on a stroke as in a
+// hole, on a bare server (where the outline still cuts the window out) and
+// under a compositing manager; the face shows as ever.
+TEST_F(CompositorTest, ClickThroughLetsEveryPressReachTheDesktopBelow)
+{
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "under picom" : "on a bare server");
+        if (composited)
+            start_picom();
+        start_clock({"--click-through"});
+        const Window window = clock_window_of_depth(composited ? 32 : DefaultDepth(m_look, 0));
+        ASSERT_NE(window, 0u);
+        expect_face_alone(window, 0, composited ? "click-through-composited" : "click-through-bare");
+        EXPECT_TRUE(test::eventually([&] { return test::shape_rects(m_look, window, ShapeInput).empty(); }))
+            << "the window takes no input anywhere";
+        const platform::RECT r = test::screen_rect(m_look, window);
+        // The hour mark at three, a stroke at every time, with the left
+        // button and with the right one, which would drag the clock.
+        for (const unsigned button : {1u, 3u}) {
+            XTestFakeMotionEvent(m_look, -1, r.left + 560, r.top + 300, CurrentTime);
+            XTestFakeButtonEvent(m_look, button, True, CurrentTime);
+            XTestFakeMotionEvent(m_look, -1, r.left + 600, r.top + 330, CurrentTime);
+            XTestFakeButtonEvent(m_look, button, False, CurrentTime);
+            XSync(m_look, False);
+            XEvent event{};
+            ASSERT_TRUE(test::eventually([&] { return XCheckWindowEvent(m_look, m_desktop, ButtonPressMask, &event); }))
+                << "button " << button << " on the stroke reached the desktop below";
+            EXPECT_EQ(event.xbutton.x_root, r.left + 560);
+            EXPECT_EQ(event.xbutton.y_root, r.top + 300);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const platform::RECT after = test::screen_rect(m_look, window);
+        EXPECT_EQ(after.left, r.left) << "the clock was not dragged";
+        EXPECT_EQ(after.top, r.top);
+        end_clock();
+        stop_picom();
+    }
 }
 
 // Under a compositing manager the input shape is the dial: the strokes but
