@@ -10,6 +10,7 @@
 #include "wayland/support/sway_server.h"
 #include "x11/x_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -201,10 +202,10 @@ TEST(WaylandSeen, UnderAFullscreenWindowTheClockSendsNothingAndUncoveredShowsThe
 }
 
 // sway stopped, as a compositor that hangs, for longer than a step of the
-// minute hand: a clock of the largest size, whose outline alone is
-// thousands of requests, sends none meanwhile, so nothing piles up in its
-// connection or the compositor's socket; resumed, it shows the time within
-// a second and goes on.
+// minute hand: a clock asked for the largest size, drawn as large as the
+// output allows, whose outline alone is thousands of requests, sends none
+// meanwhile, so nothing piles up in its connection or the compositor's
+// socket; resumed, it shows the time within a second and goes on.
 TEST(WaylandSeen, AStoppedCompositorIsSentNothingAndResumedTheClockShowsTheTime)
 {
     if (const std::string reason = test::SwayServer::skip_reason(); !reason.empty())
@@ -212,8 +213,8 @@ TEST(WaylandSeen, AStoppedCompositorIsSentNothingAndResumedTheClockShowsTheTime)
     test::SwayServer sway;
     Clock clock(sway, {"--size", "2400"}, kLogRequests);
     ASSERT_GT(test::wait_for_face(sway).right, 0) << own_errors(clock);
-    // The face is four times the output's size, centred on it: its hand is
-    // read inside the output.
+    // The face is as high as the output, centred on it: its second hand,
+    // 380 pixels long, is read inside the output.
     constexpr int radius = 350;
     std::string why;
     ASSERT_GE(time_shown_after(sway, radius, wall_seconds(), 5.0, why), 0) << why;
@@ -231,7 +232,9 @@ TEST(WaylandSeen, AStoppedCompositorIsSentNothingAndResumedTheClockShowsTheTime)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_TRUE(look_at_time(sway, radius).current);
     EXPECT_EQ(kill(clock.pid(), 0), 0) << "the clock ended";
-    EXPECT_EQ(own_errors(clock), "");
+    const std::string said = own_errors(clock);
+    EXPECT_NE(said.find("bigger than its monitor"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line, about the size alone: " << said;
     EXPECT_EQ(clock.end_with(SIGTERM), 0);
 }
 
