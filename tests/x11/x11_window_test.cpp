@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -50,6 +51,18 @@ public:
     static inline std::unique_ptr<test::XServer> server;
     static inline Display* look = nullptr;  // the test's own connection
 };
+
+// The pixels of the window's 600 x 600 square that its shape of the kind
+// holds.
+test::Mask shape_mask(Display* display, Window window, int kind)
+{
+    test::Mask shape(600 * 600);
+    for (const RECT& r : test::shape_rects(display, window, kind))
+        for (int y = std::max(r.top, 0); y < std::min(r.bottom, 600); ++y)
+            for (int x = std::max(r.left, 0); x < std::min(r.right, 600); ++x)
+                shape[static_cast<size_t>(y) * 600 + x] = true;
+    return shape;
+}
 
 // Runs the clock's message loop for a while, as the program would.
 void run_loop_for(int milliseconds)
@@ -180,13 +193,38 @@ TEST_F(X11WindowTest, ShapeIsTheFacesNonWhitePixels)
     const test::Mask face = test::opaque_pixels(*m_form->BackBuffer(), clWhite);
     for (int kind : {ShapeBounding, ShapeInput}) {
         SCOPED_TRACE(kind == ShapeBounding ? "bounding shape" : "input shape");
-        test::Mask shape(600 * 600);
-        for (const RECT& r : test::shape_rects(look, m_window, kind))
-            for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.right; ++x)
-                    if (x >= 0 && y >= 0 && x < 600 && y < 600)
-                        shape[static_cast<size_t>(y) * 600 + x] = true;
-        EXPECT_TRUE(shape == face);
+        EXPECT_TRUE(shape_mask(look, m_window, kind) == face);
+    }
+}
+
+// The user's label is part of the face, and so of the window's shape, as
+// the date line is.
+TEST_F(X11WindowTest, TheLabelIsPartOfTheShapeAsTheDateIs)
+{
+    m_form.reset();
+    ASSERT_TRUE(test::eventually([&] { return test::find_window(look, "Form1") == 0; }));
+    FaceLook labelled;
+    labelled.label = "Kathmandu";
+    TForm1::SetLookOfNewForms(labelled);
+    m_form = NewForm<TForm1>();
+    TForm1::SetLookOfNewForms(FaceLook{});
+    m_form->Show();
+    ASSERT_TRUE(test::eventually([&] {
+        m_window = test::find_window(look, "Form1");
+        return m_window && test::viewable(look, m_window);
+    }));
+    m_clock.set(test::at(2026, 12, 15, 17, 42, 5, 300));
+    m_form->UpdateClock();
+    sync();
+    const test::Mask face = test::opaque_pixels(*m_form->BackBuffer(), clWhite);
+    int label_pixels = 0;
+    for (int y = 170; y < 200; ++y)
+        for (int x = 230; x < 370; ++x)
+            label_pixels += test::pixel(*m_form->BackBuffer(), x, y) == clFuchsia;
+    EXPECT_GT(label_pixels, 150) << "the label is drawn above the hub";
+    for (int kind : {ShapeBounding, ShapeInput}) {
+        SCOPED_TRACE(kind == ShapeBounding ? "bounding shape" : "input shape");
+        EXPECT_TRUE(shape_mask(look, m_window, kind) == face);
     }
 }
 
