@@ -65,7 +65,10 @@ std::string size_range()
 // success, else what is wrong.
 std::string parse_geometry(std::string_view text, CommandLine& result)
 {
-    const std::string quoted = "'" + std::string(text) + "'";
+    // Built in steps: GCC 12 warns, wrongly, of an overlapping copy when it
+    // inlines "'" + std::string(text) at -O2.
+    std::string quoted(1, '\'');
+    quoted.append(text).push_back('\'');
     size_t at = 0;
     if (at < text.size() && text[at] == '=')
         ++at;
