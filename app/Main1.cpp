@@ -1,6 +1,7 @@
 #include "app/Main1.h"
 
 #include "app/Main1_form.h"
+#include "app/placement.h"
 #include "app/position_store.h"
 #include "platform/handles.h"
 #include "shape/Reg.h"
@@ -19,10 +20,12 @@ namespace {
 // pi to the precision of the extended (64-bit mantissa) type.
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
-// The face size the next TForm1 made takes; see SetFaceSizeOfNewForms.
-int g_face_size_of_new_forms = kBackBufferSize;
-// The look the next TForm1 made takes; see SetLookOfNewForms.
-FaceLook g_look_of_new_forms;
+// The options the next TForm1 made takes; see SetOptionsOfNewForms.
+ClockOptions& options_of_new_forms()
+{
+    static ClockOptions options;
+    return options;
+}
 
 // How often the clock wakes without its second hand: the minute hand steps
 // every ten seconds, on the tenth second, and so does everything else the
@@ -52,19 +55,33 @@ HandAngles AnglesOfHands(int hour, int minute, int second, int millisecond)
 }
 
 TForm1::TForm1()
-    : FSize(g_face_size_of_new_forms), FScale(g_face_size_of_new_forms), FLook(g_look_of_new_forms)
+    : FSize(options_of_new_forms().size),
+      FScale(options_of_new_forms().size),
+      FLook(options_of_new_forms().look),
+      FFitMonitor(options_of_new_forms().fit_monitor)
 {
+    Monitor = options_of_new_forms().monitor;
 }
 TForm1::~TForm1() = default;
 
+void TForm1::SetOptionsOfNewForms(const ClockOptions& options)
+{
+    options_of_new_forms() = options;
+}
+
+const ClockOptions& TForm1::OptionsOfNewForms()
+{
+    return options_of_new_forms();
+}
+
 void TForm1::SetFaceSizeOfNewForms(int pixels)
 {
-    g_face_size_of_new_forms = pixels;
+    options_of_new_forms().size = pixels;
 }
 
 void TForm1::SetLookOfNewForms(FaceLook look)
 {
-    g_look_of_new_forms = look;
+    options_of_new_forms().look = std::move(look);
 }
 
 std::string_view TForm1::FormResource() const
@@ -145,19 +162,44 @@ void TForm1::FormCreate(TObject&)
     }
 }
 
+RECT TForm1::MonitorRect()
+{
+    // The monitor the window is on; before there is a window, the one it
+    // is to be made on.
+    const std::vector<MonitorInfo> monitors = Monitors();
+    const MonitorInfo* on = FindMonitor(monitors, HandleAllocated() ? WindowMonitor(Handle()) : Monitor);
+    return on ? on->rect : PrimaryMonitor(monitors).rect;
+}
+
 void TForm1::SizeForScale(DisplayScale scale)
 {
-    const FaceSizes sizes = FaceSizesAt(FSize, scale.picture, scale.screen);
+    // No bigger than the monitor's shorter side, in device pixels: a face
+    // larger than its monitor could never be seen whole, nor dragged back.
+    int monitor_side = kMaxDeviceFaceSize;
+    if (FFitMonitor) {
+        const RECT monitor = MonitorRect();
+        const long long shorter = std::min(monitor.right - monitor.left, monitor.bottom - monitor.top);
+        if (shorter > 0)
+            monitor_side =
+                static_cast<int>(std::min<double>(std::floor(shorter * scale.picture / scale.screen), monitor_side));
+    }
+    const FaceSizes sizes = FaceSizesAt(FSize, scale.picture, scale.screen, monitor_side);
     if (sizes.capped) {
-        // Said once: a scale that stays the same would say it on every
-        // change of monitor.
-        static bool said = false;
+        // Said once for each reason: a scale that stays the same would say
+        // it on every change of monitor.
+        bool& said = monitor_side < kMaxDeviceFaceSize ? FSaidMonitorCapped : FSaidPictureCapped;
         if (!said) {
-            char line[200];
-            std::snprintf(line, sizeof line,
-                          "dialclock: a face of %d pixels at the display's scale of %g would be more than %d pixels "
-                          "wide to draw; it is drawn %d pixels wide",
-                          FSize, scale.picture, kMaxDeviceFaceSize, sizes.device);
+            char line[240];
+            if (monitor_side < kMaxDeviceFaceSize)
+                std::snprintf(line, sizeof line,
+                              "dialclock: a face of %d pixels at the display's scale of %g would be bigger than its "
+                              "monitor, %d pixels high; it is drawn %d pixels wide",
+                              FSize, scale.picture, monitor_side, sizes.device);
+            else
+                std::snprintf(line, sizeof line,
+                              "dialclock: a face of %d pixels at the display's scale of %g would be more than %d "
+                              "pixels wide to draw; it is drawn %d pixels wide",
+                              FSize, scale.picture, kMaxDeviceFaceSize, sizes.device);
             ReportWarning(line);
         }
         said = true;
@@ -350,17 +392,25 @@ void TForm1::DrawDial(const FacePalette& colours, const HandAngles& angles)
         Stroke(colours.hour_marks, s.at_least_one((i == 3 || i == 6 || i == 9) ? 10 : 7), dial(230, 30 * i),
                dial(293, 30 * i));
 
-    // The date line; its white background stays see-through. Its glyphs
-    // get their rim from the pixels of the line's cell.
+    // The date line and the user's label above the hub, centred; their
+    // white background stays see-through. Their glyphs get their rim from
+    // the pixels of the line's cell.
     canvas.Font.Size = s.at_least_one(20);
     canvas.Font.Color = colours.date;
     canvas.Font.Style = fsBold;
-    const TPoint date_at{s(160), s(400)};
-    canvas.TextOut(date_at.x, date_at.y, FDateText);
-    if (outlined) {
-        const TRect cell{date_at.x - rim, date_at.y - rim, date_at.x + canvas.TextWidth(FDateText) + rim,
-                         date_at.y + canvas.TextHeight(FDateText) + rim};
-        FOutliner.Apply(*FBackBuffer, kTransparentColor, rim, cell);
+    auto text_line = [&](TPoint at, const std::string& text) {
+        canvas.TextOut(at.x, at.y, text);
+        if (outlined) {
+            const TRect cell{at.x - rim, at.y - rim, at.x + canvas.TextWidth(text) + rim,
+                             at.y + canvas.TextHeight(text) + rim};
+            FOutliner.Apply(*FBackBuffer, kTransparentColor, rim, cell);
+        }
+    };
+    text_line(TPoint{s(160), s(400)}, FDateText);
+    if (!FLook.label.empty()) {
+        // As far above the hub as the date line's top is below it.
+        const std::string& label = FLook.label;
+        text_line(TPoint{s(300) - canvas.TextWidth(label) / 2, s(200) - canvas.TextHeight(label)}, label);
     }
 
     // Twelve o'clock: two strokes, one degree either side, so close that
@@ -418,13 +468,6 @@ void TForm1::WMRButtonDown(TMessage&)
     BeginWindowMove(Handle());
 }
 
-TPoint TForm1::LogicalPlace()
-{
-    const RECT at = WindowScreenRect(Handle());
-    const double screen = FDisplayScale.screen;
-    return TPoint{static_cast<int>(std::lround(at.left / screen)), static_cast<int>(std::lround(at.top / screen))};
-}
-
 void TForm1::WMExitSizeMove(TMessage&)
 {
     // The user has put the clock somewhere: the next start puts it there.
@@ -432,10 +475,8 @@ void TForm1::WMExitSizeMove(TMessage&)
     // -geometry gave is not written back. The file keeps the place and the
     // size in logical pixels, which a change of scale leaves as they are.
     const RECT at = WindowScreenRect(Handle());
-    if (at.left != FMoveStart.x || at.top != FMoveStart.y) {
-        const TPoint place = LogicalPlace();
-        RememberPlace(Placement{place.x, place.y, FSize});
-    }
+    if (at.left != FMoveStart.x || at.top != FMoveStart.y)
+        RememberPlace(PlaceOf(Handle(), FSize, FDisplayScale.screen));
 }
 
 void TForm1::WMDisplayChange(TMessage&)
@@ -445,9 +486,9 @@ void TForm1::WMDisplayChange(TMessage&)
     const RECT at = WindowScreenRect(Handle());
     if (FitsOnAMonitor(Placement{at.left, at.top, ClientWidth}, MonitorRects()))
         return;
-    const RECT primary = PrimaryMonitorRect();
-    Left = primary.left + (primary.right - primary.left - ClientWidth) / 2;
-    Top = primary.top + (primary.bottom - primary.top - ClientHeight) / 2;
+    const TPoint centre = CentredOn(PrimaryMonitorRect(), ClientWidth, ClientHeight);
+    Left = centre.x;
+    Top = centre.y;
     MoveWindow(Handle(), Left, Top);
 }
 
@@ -461,11 +502,15 @@ void TForm1::WMDpiChanged(TMessage& message)
     const RECT suggested =
         message.LParam ? *reinterpret_cast<const RECT*>(message.LParam) : WindowScreenRect(Handle());
     SizeForScale(GetDisplayScale(Handle()));
-    const int left = static_cast<int>((static_cast<long long>(suggested.left) + suggested.right - ClientWidth) / 2);
-    const int top = static_cast<int>((static_cast<long long>(suggested.top) + suggested.bottom - ClientHeight) / 2);
-    Left = left;
-    Top = top;
-    SetWindowBounds(Handle(), RECT{left, top, left + ClientWidth, top + ClientHeight});
+    // A face that would reach off its monitor at the new size is moved
+    // onto it.
+    const TPoint centred{
+        static_cast<int>((static_cast<long long>(suggested.left) + suggested.right - ClientWidth) / 2),
+        static_cast<int>((static_cast<long long>(suggested.top) + suggested.bottom - ClientHeight) / 2)};
+    const TPoint at = KeptOn(MonitorRect(), centred, ClientWidth, ClientHeight);
+    Left = at.x;
+    Top = at.y;
+    SetWindowBounds(Handle(), RECT{at.x, at.y, at.x + ClientWidth, at.y + ClientHeight});
     UpdateClock();
     Update();
 }

@@ -25,14 +25,32 @@ struct HandAngles {
 };
 HandAngles AnglesOfHands(int hour, int minute, int second, int millisecond);
 
+// What the command line asks of a clock; a form reads it when it is made.
+struct ClockOptions {
+    // The side of the face in the desktop's logical pixels.
+    int size = kBackBufferSize;
+    FaceLook look;
+    // The monitor to show the clock on, by its name; empty for the primary.
+    std::string monitor;
+    // The face is never bigger than its monitor, as the program's clock
+    // must be seen whole; a face drawn as a picture (an icon, a test's)
+    // takes its size as given.
+    bool fit_monitor = false;
+};
+
 class TForm1 : public platform::TForm {
 public:
     TForm1();
     ~TForm1() override;
 
-    // The side of the face in the desktop's logical pixels that forms made
-    // from now on take; kBackBufferSize unless the command line asked for
-    // another. The face is drawn at that size times the display's scale.
+    // The options forms made from now on take; the defaults unless the
+    // command line asked for others.
+    static void SetOptionsOfNewForms(const ClockOptions& options);
+    static const ClockOptions& OptionsOfNewForms();
+
+    // The size of the options of new forms alone: the side of the face in
+    // the desktop's logical pixels. The face is drawn at that size times
+    // the display's scale.
     static void SetFaceSizeOfNewForms(int pixels);
     // The face's side in logical pixels, and in the device pixels it is
     // drawn at.
@@ -40,8 +58,8 @@ public:
     int DeviceFaceSize() const { return FScale.size(); }
     // The display scale the face is drawn for now.
     platform::DisplayScale ShownScale() const { return FDisplayScale; }
-    // The theme and rim that forms made from now on draw with; the classic
-    // colours without a rim unless the command line asked for others.
+    // The look of the options of new forms alone: the classic colours
+    // without a rim unless the command line asked for others.
     static void SetLookOfNewForms(FaceLook look);
     // The theme the last DrawFace drew: classic, light or dark.
     FaceTheme ShownTheme() const { return FShown; }
@@ -87,8 +105,9 @@ private:
     void WMSeenChanged(platform::TMessage& message);
     // Sizes the back buffer and the window's client size for the scale.
     void SizeForScale(platform::DisplayScale scale);
-    // The window's top-left corner in the desktop's logical pixels.
-    platform::TPoint LogicalPlace();
+    // The monitor the window is on, in screen units; before the window is
+    // made, the one it is to be made on.
+    platform::RECT MonitorRect();
 
     platform::TPoint Dial(int radius, int angle) const;
     // A stroke of the face; with --outline it is first drawn wider by the
@@ -107,6 +126,10 @@ private:
     // device pixels.
     FaceScale FScale;
     const FaceLook FLook;
+    const bool FFitMonitor;
+    // What SizeForScale has said, once each: the picture would have been
+    // larger than any the face is drawn in, or than its monitor.
+    bool FSaidPictureCapped = false, FSaidMonitorCapped = false;
     FaceTheme FShown = FaceTheme::classic;
     FaceOutliner FOutliner;
     // Where the window was when the user's last move began.

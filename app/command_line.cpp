@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/Main1.h"
+#include "app/placement.h"
 
 #include <cctype>
 #include <cmath>
@@ -9,9 +10,9 @@ using namespace platform;
 
 namespace {
 
-// Offsets beyond this are refused rather than overflowing the arithmetic
-// of a window position.
-constexpr long kMaxOffset = 1000000;
+// Offsets beyond this are refused: X keeps window positions in 16 bits,
+// where a larger one would wrap round to the other side.
+constexpr long kMaxOffset = 32767;
 
 CommandLine failure(std::string message)
 {
@@ -91,6 +92,45 @@ std::string parse_geometry(std::string_view text, CommandLine& result)
     return {};
 }
 
+// The number of characters of UTF-8 text; -1 when it is not UTF-8 or holds
+// a control character, which no face can show.
+int utf8_characters(std::string_view text)
+{
+    int count = 0;
+    for (size_t at = 0; at < text.size(); ++count) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || at + length > text.size() || lead < 0x20 || lead == 0x7F)
+            return -1;
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80)
+                return -1;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past Unicode's last.
+        const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
+            (code >= 0x80 && code < 0xA0))
+            return -1;
+        at += length;
+    }
+    return count;
+}
+
+// A name of a remembered place: letters, digits, '-' and '_', which any
+// file system takes as part of a file name.
+bool is_place_name(std::string_view name)
+{
+    if (name.empty() || name.size() > 64)
+        return false;
+    for (char ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_')
+            return false;
+    return true;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
@@ -110,7 +150,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
         const bool takes_value = name == "-geometry" || name == "--geometry" || name == "-display" ||
                                  name == "--display" || name == "--size" ||
-                                 name == "--platform" || name == "--theme";
+                                 name == "--platform" || name == "--theme" || name == "--zone" ||
+                                 name == "--label" || name == "--name" || name == "--output";
         if (takes_value && !has_value) {
             if (i + 1 == arguments.size())
                 return failure("option '" + name + "' needs a value");
@@ -157,6 +198,28 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             result.look.rim = FaceRim::outline;
         } else if (name == "--no-seconds") {
             result.look.seconds = SecondHand::hidden;
+        } else if (name == "--zone") {
+            // Whether the system knows the zone is asked when the program
+            // starts; here only that there is a name.
+            if (value.empty())
+                return failure("--zone needs a time zone's name, such as Europe/Paris");
+            result.zone = value;
+        } else if (name == "--label") {
+            const int characters = utf8_characters(value);
+            if (characters < 0)
+                return failure("--label wants text in UTF-8 without control characters");
+            if (characters > kMaxLabelCharacters)
+                return failure("--label takes at most " + std::to_string(kMaxLabelCharacters) + " characters, not " +
+                               std::to_string(characters));
+            result.look.label = value;
+        } else if (name == "--output") {
+            if (!IsOutputName(value))
+                return failure("--output wants a monitor's name, such as DP-1 or HEADLESS-2, not '" + value + "'");
+            result.output = value;
+        } else if (name == "--name") {
+            if (!is_place_name(value))
+                return failure("--name wants letters, digits, '-' and '_' (at most 64), not '" + value + "'");
+            result.name = value;
         } else if (name == "--above" || name == "--below") {
             const WindowStacking stacking = name == "--above" ? WindowStacking::above : WindowStacking::below;
             if (result.stacking != WindowStacking::normal && result.stacking != stacking)
@@ -174,70 +237,70 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 std::string UsageText()
 {
     // No columns and short lines: on Windows the text is shown in a message
-    // box, in a proportional font and with a narrow width of its own.
-    return "Usage: dialclock [OPTION]...\n"
-           "An analog clock whose window is its face.\n"
-           "\n"
-           "Options:\n"
-           "  -geometry +X+Y, --geometry +X+Y\n"
-           "      Put the clock's top-left corner X, Y pixels\n"
-           "      from the screen's top-left corner. -X counts\n"
-           "      from the right edge to the clock's, -Y from\n"
-           "      the bottom edge: -0-0 is the bottom-right\n"
-           "      corner. NxN+X+Y also sets the size, as\n"
-           "      --size N; NxN alone sets only the size.\n"
-           "      Without it, the clock goes back where it was\n"
-           "      last moved to, or to the centre.\n"
-           "  --size N\n"
-           "      Draw the face N x N pixels, N from " +
-           std::to_string(kMinFaceSize) + " to\n      " + std::to_string(kMaxFaceSize) +
-           ". The default is 600. Sizes are the\n"
-           "      desktop's logical pixels: on a desktop\n"
-           "      scaled to 200 % the face is drawn twice\n"
-           "      as many pixels wide, as sharp as the rest.\n"
-           "  --theme classic|light|dark|auto\n"
-           "      The face's colours: classic (the default),\n"
-           "      light for light desktops, dark for dark\n"
-           "      ones, or auto to follow the desktop's light\n"
-           "      or dark preference, also when it changes\n"
-           "      (light where the desktop states none).\n"
-           "  --outline\n"
-           "      Give every stroke and letter a thin rim of\n"
-           "      the opposite lightness, so the face reads\n"
-           "      on any wallpaper, photos included.\n"
-           "  --no-seconds\n"
-           "      Leave out the second hand. The clock then\n"
-           "      wakes only when the minute hand steps,\n"
-           "      every ten seconds.\n"
-           "  --forget-position\n"
-           "      Delete the remembered position and exit.\n"
-           "  -display NAME, --display NAME\n"
-           "      The X display to show the clock on (X11).\n"
-           "  --platform wayland|x11\n"
-           "      The window system to use (Linux). Without\n"
-           "      it: Wayland where the compositor offers\n"
-           "      layer-shell or there is no X display, else\n"
-           "      X11 (also when -display names one). The\n"
-           "      Windows program has Windows' only.\n"
-           "  --above\n"
-           "      Keep the clock above other windows.\n"
-           "  --below\n"
-           "      Keep the clock below other windows.\n"
-           "  -h, --help\n"
-           "      Show this help and exit.\n"
-           "  --version\n"
-           "      Show the version and exit.\n"
-           "\n"
-           "Drag the clock with the right mouse button to\n"
-           "move it; it starts there next time. It has no\n"
-           "close button: close it as any\n"
-           "window (Alt+F4 while it has the focus, or the\n"
-           "window list). On Wayland with layer-shell it is\n"
-           "in no window list: click it, then press Alt+F4\n"
-           "or Ctrl+W.\n"
-           "\n"
-           "Exit status: 0 when closed, 1 when it cannot\n"
-           "start, 2 for a bad option.\n";
+    // box, in a proportional font and with a narrow width of its own, which
+    // must fit a screen 768 pixels high. The manual page says the rest.
+    const SystemHelp system = HelpForThisSystem();
+    std::string text = "Usage: dialclock [OPTION]...\n"
+                       "An analog clock whose window is its face.\n"
+                       "\n"
+                       "Options:\n"
+                       "  -geometry [NxN][+X+Y], --geometry ...\n"
+                       "      Put the clock's top-left corner X, Y\n"
+                       "      pixels from the screen's; -X and -Y count\n"
+                       "      from the right and bottom edges (-0-0 is\n"
+                       "      the bottom right). NxN sets the size.\n"
+                       "  --size N\n"
+                       "      Draw the face N x N pixels, N from " +
+                       std::to_string(kMinFaceSize) + " to\n      " + std::to_string(kMaxFaceSize) +
+                       " (600 unless remembered), in the\n"
+                       "      desktop's logical pixels.\n"
+                       "  --theme classic|light|dark|auto\n"
+                       "      The face's colours: classic (the default),\n"
+                       "      for light or dark desktops, or auto to\n"
+                       "      follow the desktop's light or dark.\n"
+                       "  --outline\n"
+                       "      A thin rim of the opposite lightness round\n"
+                       "      every stroke and letter, for any ground.\n"
+                       "  --no-seconds\n"
+                       "      No second hand; the clock wakes only when\n"
+                       "      the minute hand steps, every ten seconds.\n"
+                       "  --zone NAME\n"
+                       "      The time in this zone, such as Europe/Paris\n"
+                       "      or Asia/Kathmandu, with its daylight saving.\n"
+                       "  --label TEXT\n"
+                       "      Up to 32 characters above the centre, in\n"
+                       "      the date's font and colour.\n"
+                       "  --name NAME\n"
+                       "      Remember this clock's place and size apart\n"
+                       "      from other clocks' (letters, digits, -, _).\n"
+                       "  --output NAME\n"
+                       "      Show the clock on this monitor (its name,\n"
+                       "      such as DP-1; -geometry measures from it).\n"
+                       "  --above, --below\n"
+                       "      Keep the clock above, or below, other\n"
+                       "      windows.\n"
+                       "  --forget-position\n"
+                       "      Delete the remembered place (with --name,\n"
+                       "      that clock's) and exit.\n";
+    if (system.x_display)
+        text += "  -display NAME, --display NAME\n"
+                "      The X display to show the clock on.\n";
+    if (system.window_systems)
+        text += "  --platform wayland|x11\n"
+                "      The window system to use. Without it:\n"
+                "      Wayland where the compositor offers\n"
+                "      layer-shell or there is no X display, else\n"
+                "      X11 (also when -display names one).\n";
+    text += "  -h, --help, --version\n"
+            "      Show this help, or the version, and exit.\n"
+            "\n"
+            "Drag the clock with the right mouse button to\n"
+            "move it; it starts there next time.\n";
+    text += system.closing;
+    text += "\n"
+            "Exit status: 0 when closed, 1 when it cannot\n"
+            "start, 2 for a bad option.\n";
+    return text;
 }
 
 std::string VersionText()
@@ -261,26 +324,53 @@ int FaceSizeToUse(const CommandLine& command, const std::optional<Placement>& re
     return command.size ? command.size : remembered ? remembered->size : kBackBufferSize;
 }
 
+ClockOptions OptionsFor(const CommandLine& command, const std::optional<Placement>& remembered)
+{
+    ClockOptions options;
+    options.size = FaceSizeToUse(command, remembered);
+    options.look = command.look;
+    options.fit_monitor = true;
+    // The monitor the command line names, even one not connected now (a
+    // Wayland clock waits for it), else the remembered place's while it is
+    // connected.
+    if (!command.output.empty())
+        options.monitor = command.output;
+    else if (remembered && FindMonitor(Monitors(), remembered->output))
+        options.monitor = remembered->output;
+    return options;
+}
+
 void ApplyCommandLine(TForm& form, const CommandLine& command, const std::optional<Placement>& remembered)
 {
+    const std::vector<MonitorInfo> monitors = Monitors();
+    const MonitorInfo target = StartMonitor(monitors, command.output, remembered);
+    const int width = form.ClientWidth, height = form.ClientHeight;
+    std::optional<TPoint> at;
     if (command.has_geometry) {
-        const TPoint at = GeometryPosition(command.geometry, PrimaryMonitorRect(), form.ClientWidth, form.ClientHeight);
-        form.Position = TPosition::poDesigned;
-        form.Left = at.x;
-        form.Top = at.y;
+        at = KeptOn(target.rect, GeometryPosition(command.geometry, target.rect, width, height), width, height);
     } else if (remembered) {
         // The file keeps the place in logical pixels; the screen may count
-        // in device pixels. A place no longer on any monitor (one
-        // unplugged, a smaller screen) would put the clock out of reach: it
-        // is centred instead.
+        // in device pixels. A place on a monitor that is gone, or one of a
+        // file that names none which is no longer wholly on a monitor (one
+        // unplugged, a smaller screen), would put the clock out of reach:
+        // it is centred instead.
         const double screen = GetDisplayScale(form.HandleAllocated() ? form.Handle() : nullptr).screen;
-        const Placement place{static_cast<int>(std::lround(remembered->x * screen)),
-                              static_cast<int>(std::lround(remembered->y * screen)), form.ClientWidth};
-        if (FitsOnAMonitor(place, MonitorRects())) {
-            form.Position = TPosition::poDesigned;
-            form.Left = place.x;
-            form.Top = place.y;
-        }
+        const MonitorInfo* on = FindMonitor(monitors, remembered->output);
+        const RECT origin = on ? on->rect : RECT{0, 0, 0, 0};
+        const TPoint place{origin.left + static_cast<int>(std::lround(remembered->x * screen)),
+                           origin.top + static_cast<int>(std::lround(remembered->y * screen))};
+        if (on && (command.output.empty() || on->name == target.name))
+            at = KeptOn(on->rect, place, width, height);
+        else if (remembered->output.empty() && command.output.empty() &&
+                 FitsOnAMonitor(Placement{place.x, place.y, width}, MonitorRects()))
+            at = place;
+    }
+    if (!at && !target.primary)
+        at = CentredOn(target.rect, width, height);
+    if (at) {
+        form.Position = TPosition::poDesigned;
+        form.Left = at->x;
+        form.Top = at->y;
     }
     // A form whose creation failed has no window yet; its failure has been
     // reported, and it keeps the ordinary stacking.
@@ -299,6 +389,7 @@ int RunProgram(const std::vector<std::string>& arguments)
         ReportCommandLine(CommandLineReport::information, VersionText());
         return 0;
     case CommandLine::Action::forget_position:
+        UsePlaceOf(command.name);
         return ForgetPlace();
     case CommandLine::Action::error:
         ReportCommandLine(CommandLineReport::error, command.error + "\n");
@@ -306,9 +397,13 @@ int RunProgram(const std::vector<std::string>& arguments)
     case CommandLine::Action::run:
         break;
     }
+    std::string zone_error;
+    if (!SelectTimeZone(command.zone, zone_error)) {
+        ReportCommandLine(CommandLineReport::error, "dialclock: --zone: " + zone_error + "\n");
+        return 2;
+    }
+    UsePlaceOf(command.name);
     const std::optional<Placement> remembered = RememberedPlaceFor(command);
-    TForm1::SetFaceSizeOfNewForms(FaceSizeToUse(command, remembered));
-    TForm1::SetLookOfNewForms(command.look);
     // A report of a failure before the first tick looks like the face too.
     LookOfErrorReports(ThemeToShow(command.look.theme, command.look.theme == FaceTheme::automatic
                                                            ? DesktopColorScheme()
@@ -317,6 +412,7 @@ int RunProgram(const std::vector<std::string>& arguments)
     SelectDisplay(command.display);
     SelectWindowSystem(command.window_system);
     Application->Initialize();
+    TForm1::SetOptionsOfNewForms(OptionsFor(command, remembered));
     Application->CreateForm(Form1);
     if (Form1)
         ApplyCommandLine(*Form1, command, remembered);

@@ -13,7 +13,7 @@
 #include <vector>
 
 // Where -geometry puts the window: offsets of its top-left corner from the
-// top-left of the monitor it would otherwise be centred on, or, for an
+// top-left of the monitor it goes on, or, for an
 // offset given with a minus sign, of its right or bottom edge from that
 // monitor's right or bottom edge.
 struct GeometryOffsets {
@@ -38,8 +38,16 @@ struct CommandLine {
     bool has_geometry = false;
     GeometryOffsets geometry;
     platform::WindowStacking stacking = platform::WindowStacking::normal;
-    // --theme's and --outline's.
+    // --theme's, --outline's, --no-seconds' and --label's.
     FaceLook look;
+    // --zone's: the time zone the clock shows; empty for the system's own.
+    std::string zone;
+    // --name's: the name the clock remembers its place under; empty for
+    // the one place every unnamed clock shares.
+    std::string name;
+    // --output's: the monitor to show the clock on; empty for the one of
+    // the remembered place, else the primary.
+    std::string output;
 };
 
 // Reads the arguments that follow the program's name. --help and --version
@@ -64,10 +72,20 @@ std::optional<Placement> RememberedPlaceFor(const CommandLine& command);
 // remembered one, else the designed 600 pixels.
 int FaceSizeToUse(const CommandLine& command, const std::optional<Placement>& remembered);
 
+// What a clock's form takes from the command line and the remembered
+// place when it is made: the size, the look, and the monitor (see
+// StartMonitor). Needs the platform initialised.
+struct ClockOptions;
+ClockOptions OptionsFor(const CommandLine& command, const std::optional<Placement>& remembered);
+
 // Gives a created form what the command line asks of its window: a place
 // instead of the centre, and where it is kept among the other windows.
-// Without -geometry, a remembered place that lies wholly on a monitor is
-// used. Call it before the form is first shown.
+// -geometry measures from the monitor the clock goes on (see StartMonitor),
+// and a place that would put part of the face off that monitor is moved
+// onto it. Without -geometry, a remembered place is used: one on a
+// monitor that is still connected, kept on it; one without a monitor, as
+// long as it lies wholly on one. Else the clock is centred on its monitor.
+// Call it before the form is first shown.
 void ApplyCommandLine(platform::TForm& form, const CommandLine& command,
                       const std::optional<Placement>& remembered = std::nullopt);
 

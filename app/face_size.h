@@ -21,19 +21,23 @@ constexpr int kMaxDeviceFaceSize = 4800;
 struct FaceSizes {
     int device = 0;         // the picture's side, in device pixels
     int window = 0;         // the window's side, in screen units
-    bool capped = false;    // the picture would have been bigger than kMaxDeviceFaceSize
+    bool capped = false;    // the picture would have been bigger than the largest
 };
-inline FaceSizes FaceSizesAt(int logical, double picture_scale, double screen_scale)
+// `largest` is the biggest picture the face may take, in device pixels:
+// kMaxDeviceFaceSize, or less on a monitor shorter than that.
+inline FaceSizes FaceSizesAt(int logical, double picture_scale, double screen_scale,
+                             int largest = kMaxDeviceFaceSize)
 {
     FaceSizes sizes;
+    largest = largest < 1 ? 1 : largest > kMaxDeviceFaceSize ? kMaxDeviceFaceSize : largest;
     const double wanted = std::round(logical * picture_scale);
-    sizes.device = wanted < 1 ? 1 : static_cast<int>(std::fmin(wanted, kMaxDeviceFaceSize));
-    if (wanted > kMaxDeviceFaceSize) {
+    sizes.device = wanted < 1 ? 1 : static_cast<int>(std::fmin(wanted, largest));
+    if (wanted > largest) {
         sizes.capped = true;
         // A whole scale wants a picture a whole number of times the window,
         // as a surface with a buffer scale must be.
-        if (picture_scale == std::floor(picture_scale))
-            sizes.device = kMaxDeviceFaceSize / static_cast<int>(picture_scale) * static_cast<int>(picture_scale);
+        if (picture_scale == std::floor(picture_scale) && largest >= picture_scale)
+            sizes.device = largest / static_cast<int>(picture_scale) * static_cast<int>(picture_scale);
     }
     // Where the screen counts device pixels the window is the picture;
     // elsewhere it is the face's size in the screen's own unit, the picture

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,13 @@ struct FaceLook {
     FaceTheme theme = FaceTheme::classic;
     FaceRim rim = FaceRim::none;
     SecondHand seconds = SecondHand::shown;
+    // A line of the user's own, drawn above the hub in the date line's
+    // font and colour; empty for none.
+    std::string label = {};
 };
+
+// The most characters --label takes: a city's name or a short note fits.
+constexpr int kMaxLabelCharacters = 32;
 
 // The theme named on the command line ("classic", "light", "dark", "auto"),
 // or none for any other name.

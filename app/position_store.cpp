@@ -3,6 +3,7 @@
 #include "app/face_size.h"
 
 #include <cctype>
+#include <string>
 
 using namespace platform;
 
@@ -15,6 +16,13 @@ constexpr size_t kMaxFileSize = 4096;
 // Coordinates beyond this are refused rather than overflowing the
 // arithmetic of a window's rectangle.
 constexpr long kMaxCoordinate = 1000000;
+
+// The file of the place in use; see UsePlaceOf.
+std::string& place_file()
+{
+    static std::string name = kFileName;
+    return name;
+}
 
 // A whole number with an optional minus sign and no more than fits.
 bool read_number(std::string_view text, long& value)
@@ -44,11 +52,25 @@ void warn(const std::string& what)
 
 }  // namespace
 
+bool IsOutputName(std::string_view name)
+{
+    if (name.empty() || name.size() > kMaxOutputName)
+        return false;
+    for (char ch : name)
+        if (ch <= ' ' || ch > '~')
+            return false;
+    return true;
+}
+
 std::string FormatPlacement(const Placement& place)
 {
-    return "# Where dialclock was last put: its top-left corner and side, in pixels.\n"
-           "x=" +
-           std::to_string(place.x) + "\ny=" + std::to_string(place.y) + "\nsize=" + std::to_string(place.size) + "\n";
+    std::string text = "# Where dialclock was last put: its top-left corner and side, in pixels";
+    text += place.output.empty() ? ".\n" : ", on the monitor named by output.\n";
+    text += "x=" + std::to_string(place.x) + "\ny=" + std::to_string(place.y) + "\nsize=" + std::to_string(place.size) +
+            "\n";
+    if (!place.output.empty())
+        text += "output=" + place.output + "\n";
+    return text;
 }
 
 std::optional<Placement> ParsePlacement(std::string_view text)
@@ -56,7 +78,7 @@ std::optional<Placement> ParsePlacement(std::string_view text)
     if (text.size() > kMaxFileSize)
         return std::nullopt;
     Placement place;
-    bool has_x = false, has_y = false, has_size = false;
+    bool has_x = false, has_y = false, has_size = false, has_output = false;
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -70,6 +92,13 @@ std::optional<Placement> ParsePlacement(std::string_view text)
         if (equals == std::string_view::npos)
             return std::nullopt;
         const std::string_view key = line.substr(0, equals);
+        if (key == "output") {
+            if (has_output || !IsOutputName(line.substr(equals + 1)))
+                return std::nullopt;
+            has_output = true;
+            place.output = line.substr(equals + 1);
+            continue;
+        }
         long value = 0;
         if (!read_number(line.substr(equals + 1), value))
             return std::nullopt;
@@ -96,9 +125,14 @@ bool FitsOnAMonitor(const Placement& place, const std::vector<RECT>& monitors)
     return false;
 }
 
+void UsePlaceOf(std::string_view name)
+{
+    place_file() = name.empty() ? std::string(kFileName) : std::string(kFileName) + "-" + std::string(name);
+}
+
 std::optional<Placement> RecallPlace()
 {
-    const std::string path = StateFilePath(kProgram, kFileName);
+    const std::string path = StateFilePath(kProgram, place_file());
     if (path.empty())
         return std::nullopt;
     std::string text, error;
@@ -119,7 +153,7 @@ std::optional<Placement> RecallPlace()
 
 void RememberPlace(const Placement& place)
 {
-    const std::string path = StateFilePath(kProgram, kFileName);
+    const std::string path = StateFilePath(kProgram, place_file());
     std::string error;
     if (path.empty())
         warn("cannot remember the position: the user has no folder for it");
@@ -129,7 +163,7 @@ void RememberPlace(const Placement& place)
 
 int ForgetPlace()
 {
-    const std::string path = StateFilePath(kProgram, kFileName);
+    const std::string path = StateFilePath(kProgram, place_file());
     std::string error;
     if (path.empty() || RemoveFile(path, error))
         return 0;

@@ -179,6 +179,7 @@ HWND TForm::Handle()
         params.color = static_cast<ColorRef>(Color);
         if (Icon.Width == kIconSize && Icon.Height == kIconSize)
             params.icon_rgba = Icon.Rgba;
+        params.monitor = Monitor;
         m_handle = CreateFormWindow(params, *this);
         if (!m_handle)
             throw EOutOfResources("Error creating window");

@@ -112,6 +112,9 @@ public:
     TColor Color = clSilver;
     std::string Caption;
     TIcon Icon;
+    // The monitor the window is made on, by its name; empty for the one
+    // the system picks. Read when the window is made.
+    std::string Monitor;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;

@@ -35,12 +35,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends comes from the libraries the program links, through dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# --zone reads the time zones of the system's zone database.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS tzdata)
 # The first line is the synopsis, the rest the extended description; CPack
 # indents the lines as the control file wants them.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "analog clock whose window is the clock face
-dialclock shows an analog clock on the X11 desktop. Its frameless window
-is the 600 x 600 pixel face itself: minute ticks, hour marks, the date in
-the user's locale and three hands, with the desktop showing through
-everywhere else. It can be placed with -geometry, kept above or below
-other windows and moved by dragging with the right mouse button.")
+dialclock shows an analog clock on the desktop, X11 or Wayland. Its
+frameless window is the 600 x 600 pixel face itself: minute ticks, hour
+marks, the date in the user's locale and three hands, with the desktop
+showing through everywhere else. It can be placed with -geometry, kept
+above or below other windows and moved by dragging with the right mouse
+button.")
 include(CPack)

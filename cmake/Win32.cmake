@@ -35,6 +35,7 @@ add_library(dialclock_win32 STATIC
   platform/win32/win32_text.cpp
   platform/win32/win32_time.cpp
   platform/win32/win32_unicode.cpp
+  platform/win32/win32_monitors.cpp
   platform/win32/win32_window.cpp
 )
 target_include_directories(dialclock_win32 PUBLIC ${CMAKE_SOURCE_DIR})

@@ -206,6 +206,12 @@ struct WindowParams {
     // The window's kIconSize x kIconSize icon as rows of red, green, blue, alpha bytes;
     // empty for the system's default.
     std::vector<uint8_t> icon_rgba;
+    // The monitor the window is to be shown on, by its name (see
+    // MonitorInfo); empty for the one the system picks. Where windows are
+    // placed by their position (X11, Windows) the position says it; a
+    // Wayland surface is put on that output, and waits for it while there
+    // is none of that name.
+    std::string monitor;
 };
 
 // Creates a hidden top-level window of this program. Null on failure.
@@ -223,6 +229,22 @@ RECT PrimaryMonitorRect();
 // The rectangles of the monitors connected now, the primary one first.
 // After the monitors change, the window gets WM_DISPLAYCHANGE.
 std::vector<RECT> MonitorRects();
+// A monitor as the window system names it: an X RandR monitor's name, a
+// Wayland output's (HEADLESS-2, DP-1), a Windows display's device
+// (\\.\DISPLAY2); where it lies, in screen units; whether it is the one
+// new windows are centred on.
+struct MonitorInfo {
+    std::string name;
+    RECT rect{0, 0, 0, 0};
+    bool primary = false;
+};
+// The monitors connected now, the primary one first, in the order of
+// MonitorRects.
+std::vector<MonitorInfo> Monitors();
+// The name of the monitor the window is on now: the one that holds the
+// most of it (on Wayland, the output the compositor shows it on); empty
+// when it is on none.
+std::string WindowMonitor(HWND window);
 // Where the window's client area is on the screen now, wherever the user
 // or the window manager put it.
 RECT WindowScreenRect(HWND window);
@@ -363,6 +385,18 @@ void SetErrorReportLook(ReportScheme scheme, ReportRim rim);
 enum class CommandLineReport { information, error };
 void ReportCommandLine(CommandLineReport kind, std::string_view text);
 
+// What the program's help says that differs from one system to another.
+struct SystemHelp {
+    // Whether an X display can be named here (-display), and a window
+    // system chosen (--platform).
+    bool x_display = false;
+    bool window_systems = false;
+    // How a user closes the clock, which has no close button: lines of at
+    // most 48 characters, each ending with a newline.
+    std::string_view closing;
+};
+SystemHelp HelpForThisSystem();
+
 // ---------------------------------------------------------------------------
 // The desktop's preferences.
 
@@ -407,8 +441,17 @@ struct LocalTime {
     int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
-// The local wall-clock time now, with the current time zone.
+// The local wall-clock time now, in the time zone in use.
 LocalTime GetLocalTime();
+// The time zone GetLocalTime reads the time in from now on: an IANA name
+// such as "Europe/Paris" (on Windows also a Windows zone key such as
+// "Romance Standard Time"), with its daylight saving, as the system's zone
+// database has it; a zone chosen so stays when the system's own zone
+// changes. Empty: the system's own zone, followed as it changes (where the
+// environment names a zone the system does not know, one warning says so,
+// and the time is UTC). False, with one line saying why in `error`, for a
+// zone the system does not know; the zone in use is then as it was.
+bool SelectTimeZone(std::string_view name, std::string& error);
 // The character between the fields of the user's short date format, in UTF-8.
 std::string_view LocaleDateSeparator();
 // The user's full name of a weekday, in UTF-8; 0 is Sunday.

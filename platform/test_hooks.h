@@ -40,4 +40,16 @@ private:
     FixedClock* m_previous;
 };
 
+// Makes GetLocalTime read the instant `utc_ms` (milliseconds since 1970 in
+// UTC) through the time zone in use, instead of the system clock, while
+// the object lives: the zone's own arithmetic, daylight saving included,
+// at a chosen instant.
+class FixedInstant {
+public:
+    explicit FixedInstant(int64_t utc_ms);
+    ~FixedInstant();
+    FixedInstant(const FixedInstant&) = delete;
+    FixedInstant& operator=(const FixedInstant&) = delete;
+};
+
 }  // namespace platform

@@ -14,6 +14,7 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libpixman-1-dev libfreetype-dev libfon
 # (xvfb), paints its background (x11-xserver-utils) and takes a screenshot
 # of it (imagemagick).
 RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
+# The time zone tests read the system's zone database (tzdata).
 # The extra fonts let the tests of bold synthesis and of characters the
 # default face lacks run instead of being skipped.
 # libpng reads back the icons the tools write.
@@ -36,7 +37,7 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # The KWin tests run KWin (kwin-wayland) in a D-Bus session of its own
 # (dbus-daemon), drive it through its fake-input protocol
 # (plasma-wayland-protocols) and take its screenshots over D-Bus (gdbus).
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales fonts-dejavu-extra fonts-wqy-microhei libpng-dev
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales tzdata fonts-dejavu-extra fonts-wqy-microhei libpng-dev
   xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston
   gnome-shell dbus libsystemd-dev

@@ -58,6 +58,11 @@ void set_screen(const RECT& screen);
 // Windows are not told; send them WM_DISPLAYCHANGE.
 void set_monitors(const std::vector<RECT>& monitors);
 
+// The names Monitors gives the monitors, in their order, as a window
+// system that names them would; without them the monitors have no names,
+// as on a system that names none, and places are kept on the screen.
+void set_monitor_names(const std::vector<std::string>& names);
+
 // The scale GetDisplayScale answers from now on; windows are not told.
 // {1, 1} at start.
 void set_display_scale(DisplayScale scale);

@@ -28,6 +28,15 @@ int headless::color_scheme_reads()
     return g_color_scheme_reads;
 }
 
+SystemHelp HelpForThisSystem()
+{
+    // As the Linux program says it, whose options the tests read.
+    return SystemHelp{true, true,
+                      "To close it, click it and press Alt+F4 (on\n"
+                                 "Wayland also Ctrl+W), press Ctrl+C in the\n"
+                                 "terminal that started it, or use kill.\n"};
+}
+
 void InitializePlatform()
 {
     posix::adopt_user_locale();

@@ -1,5 +1,6 @@
 // Windows, timers, the message loop and the error report without a display.
 #include "platform/headless/headless.h"
+#include "platform/common/monitor_overlap.h"
 #include "platform/common/rect_math.h"
 #include "platform/common/scaled_rect.h"
 #include "platform/handles.h"
@@ -49,6 +50,7 @@ struct State {
     RECT screen{0, 0, 1024, 768};
     DisplayScale scale;
     std::vector<RECT> other_monitors;  // beside the screen, which is the primary one
+    std::vector<std::string> monitor_names;  // the screen's first; none where none is given
     bool fail_next_set_window_rgn = false;
     std::vector<headless::Report> reports;
     std::function<void()> report_open_hook;
@@ -125,6 +127,21 @@ std::vector<RECT> MonitorRects()
     std::vector<RECT> monitors{state().screen};
     monitors.insert(monitors.end(), state().other_monitors.begin(), state().other_monitors.end());
     return monitors;
+}
+
+std::vector<MonitorInfo> Monitors()
+{
+    std::vector<MonitorInfo> monitors;
+    const std::vector<RECT> rects = MonitorRects();
+    for (size_t i = 0; i < rects.size(); ++i)
+        monitors.push_back(
+            MonitorInfo{i < state().monitor_names.size() ? state().monitor_names[i] : std::string(), rects[i], i == 0});
+    return monitors;
+}
+
+std::string WindowMonitor(HWND window)
+{
+    return monitor_holding_most(Monitors(), WindowScreenRect(window));
 }
 
 DisplayScale GetDisplayScale(HWND)
@@ -379,6 +396,11 @@ void change_display_scale(DisplayScale scale)
         m.LParam = reinterpret_cast<intptr_t>(&suggested);
         window->sink->window_message(m);
     }
+}
+
+void set_monitor_names(const std::vector<std::string>& names)
+{
+    state().monitor_names = names;
 }
 
 void set_monitors(const std::vector<RECT>& monitors)

@@ -123,6 +123,16 @@ void InitializePlatform()
     g_active = &chosen;
 }
 
+SystemHelp HelpForThisSystem()
+{
+    // The clock is in no taskbar or window list on X11 nor as a layer
+    // surface, so the keys, the terminal and kill are what close it.
+    return SystemHelp{true, true,
+                      "To close it, click it and press Alt+F4 (on\n"
+                                 "Wayland also Ctrl+W), press Ctrl+C in the\n"
+                                 "terminal that started it, or use kill.\n"};
+}
+
 void ReportCommandLine(CommandLineReport kind, std::string_view text)
 {
     std::FILE* out = kind == CommandLineReport::error ? stderr : stdout;
@@ -170,6 +180,16 @@ RECT PrimaryMonitorRect()
 std::vector<RECT> MonitorRects()
 {
     return active().monitor_rects();
+}
+
+std::vector<MonitorInfo> Monitors()
+{
+    return active().monitors();
+}
+
+std::string WindowMonitor(HWND window)
+{
+    return active().window_monitor(window);
 }
 
 RECT WindowScreenRect(HWND window)

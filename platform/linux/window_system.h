@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -56,6 +57,8 @@ struct WindowSystem {
     Entry<void(HWND window, int x, int y)> move_window;
     Entry<RECT()> primary_monitor_rect;
     Entry<std::vector<RECT>()> monitor_rects;
+    Entry<std::vector<MonitorInfo>()> monitors;
+    Entry<std::string(HWND window)> window_monitor;
     Entry<RECT(HWND window)> window_screen_rect;
     Entry<DisplayScale(HWND window)> get_display_scale;
     Entry<void(HWND window, const RECT& client)> set_window_bounds;

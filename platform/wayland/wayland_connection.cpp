@@ -370,4 +370,18 @@ std::vector<RECT> MonitorRects()
     return {primary};
 }
 
+// The one monitor, without a name: the outputs' names are not asked for.
+std::vector<MonitorInfo> Monitors()
+{
+    std::vector<MonitorInfo> monitors;
+    for (const RECT& rect : MonitorRects())
+        monitors.push_back(MonitorInfo{{}, rect, true});
+    return monitors;
+}
+
+std::string WindowMonitor(HWND)
+{
+    return {};
+}
+
 }  // namespace platform::wayland

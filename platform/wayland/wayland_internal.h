@@ -348,6 +348,8 @@ bool ShowWindow(HWND window, int command);
 void MoveWindow(HWND window, int x, int y);
 RECT PrimaryMonitorRect();
 std::vector<RECT> MonitorRects();
+std::vector<MonitorInfo> Monitors();
+std::string WindowMonitor(HWND window);
 RECT WindowScreenRect(HWND window);
 DisplayScale GetDisplayScale(HWND window);
 void SetWindowBounds(HWND window, const RECT& client);

@@ -41,6 +41,8 @@ const linux_desktop::WindowSystem& window_system()
         .move_window = on_own<wayland::MoveWindow>,
         .primary_monitor_rect = on_own<wayland::PrimaryMonitorRect>,
         .monitor_rects = on_own<wayland::MonitorRects>,
+        .monitors = on_own<wayland::Monitors>,
+        .window_monitor = on_own<wayland::WindowMonitor>,
         .window_screen_rect = on_own<wayland::WindowScreenRect>,
         .get_display_scale = on_own<wayland::GetDisplayScale>,
         .set_window_bounds = on_own<wayland::SetWindowBounds>,

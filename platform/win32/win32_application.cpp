@@ -31,6 +31,14 @@ void SelectWindowSystem(std::string_view name)
     forced_window_system() = name;
 }
 
+SystemHelp HelpForThisSystem()
+{
+    // Windows has one window system and no X display to name.
+    return SystemHelp{false, false,
+                      "To close it, click it and press Alt+F4, or\n"
+                      "end it in Task Manager.\n"};
+}
+
 void ReportCommandLine(CommandLineReport kind, std::string_view text)
 {
     // A program of the GUI subsystem has no console: the text goes in a

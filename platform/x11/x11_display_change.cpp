@@ -1,5 +1,8 @@
 // Noticing that the monitors changed: RandR tells the root window when the
-// screen is resized or an output comes or goes.
+// screen is resized or an output comes or goes. Monitors a user sets up by
+// hand (RandR 1.5's `xrandr --setmonitor` and `--delmonitor`) change
+// nothing RandR reports: the server tells them only as a ConfigureNotify
+// of the root window.
 #include "platform/x11/x11_internal.h"
 
 #include <X11/extensions/Xrandr.h>
@@ -26,6 +29,12 @@ public:
         if (major > 1 || (major == 1 && minor >= 2))
             mask |= RRCrtcChangeNotifyMask | RROutputChangeNotifyMask;
         XRRSelectInput(c.display, c.root, mask);
+        // Added to what the program already hears of the root window (the
+        // display scale's property changes), which a plain XSelectInput
+        // would replace.
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(c.display, c.root, &attributes))
+            XSelectInput(c.display, c.root, attributes.your_event_mask | StructureNotifyMask);
         add_event_target(c.root, *this);
         m_started = true;
     }
@@ -36,7 +45,8 @@ public:
             // Xlib's idea of the screen's size follows only when told.
             XRRUpdateConfiguration(&event);
             m_changed();
-        } else if (event.type == m_event_base + RRNotify) {
+        } else if (event.type == m_event_base + RRNotify ||
+                   (event.type == ConfigureNotify && event.xconfigure.window == connection().root)) {
             m_changed();
         }
     }

@@ -112,8 +112,11 @@ void watch_display_scale()
     Connection& c = connection();
     g_scale = scale_of(root_resources());
     // The root's other events reach this program through the extensions
-    // that select them (RandR, XFixes), which this mask leaves alone.
-    XSelectInput(c.display, c.root, PropertyChangeMask);
+    // that select them (RandR, XFixes), which this mask leaves alone, and
+    // through what the program selected before (the monitors' changes).
+    XWindowAttributes attributes{};
+    const long before = XGetWindowAttributes(c.display, c.root, &attributes) ? attributes.your_event_mask : 0;
+    XSelectInput(c.display, c.root, before | PropertyChangeMask);
     g_watching = true;
 }
 

@@ -1,16 +1,19 @@
-// Which monitor a new window is centred on.
+// The monitors of an X screen and which one new windows are centred on.
 #pragma once
 
 #include "platform/platform.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform::x11 {
 
-// The RandR primary output when there is one, else the first Xinerama
-// screen, else the whole screen.
-RECT choose_monitor(const std::optional<RECT>& randr_primary, const std::vector<RECT>& xinerama_screens,
-                    const RECT& whole_screen);
+// The monitors as the program uses them, from what the server told: those
+// that show something, the primary first. Without a primary, the one under
+// the pointer (`pointer`, where known) is taken as it, else the first; with
+// no monitor at all, the whole screen is the one.
+std::vector<MonitorInfo> ordered_monitors(std::vector<MonitorInfo> found, const RECT& whole_screen,
+                                          const std::optional<std::pair<int, int>>& pointer);
 
 }  // namespace platform::x11

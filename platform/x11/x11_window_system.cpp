@@ -30,6 +30,8 @@ const linux_desktop::WindowSystem& window_system()
         .move_window = on_own<x11::MoveWindow>,
         .primary_monitor_rect = on_own<x11::PrimaryMonitorRect>,
         .monitor_rects = on_own<x11::MonitorRects>,
+        .monitors = on_own<x11::Monitors>,
+        .window_monitor = on_own<x11::WindowMonitor>,
         .window_screen_rect = on_own<x11::WindowScreenRect>,
         .get_display_scale = on_own<x11::GetDisplayScale>,
         .set_window_bounds = on_own<x11::SetWindowBounds>,

@@ -103,6 +103,22 @@ protected:
     FormPtr<TForm1> m_form;
 };
 
+// Makes the picture white, 600 x 600, with the date line's font and colour
+// on its canvas: text drawn on it alone is what the face should show.
+TCanvas& in_the_dates_font(TBitmap& picture)
+{
+    picture.SetPixelFormat(pf24bit);
+    picture.SetWidth(600);
+    picture.SetHeight(600);
+    TCanvas& canvas = picture.Canvas();
+    canvas.Brush.Color = clWhite;
+    canvas.FillRect(TRect{0, 0, 600, 600});
+    canvas.Font.Size = 20;
+    canvas.Font.Color = clFuchsia;
+    canvas.Font.Style = fsBold;
+    return canvas;
+}
+
 // Pixel at `along` of the way from a to b, moved `across` pixels sideways.
 TPoint beside(TPoint a, TPoint b, double along, double across)
 {
@@ -269,15 +285,7 @@ TEST_F(DrawFaceTest, DateLineInTheUsersLocale)
 
         // The same text drawn alone, as the face should show it.
         TBitmap expected;
-        expected.SetPixelFormat(pf24bit);
-        expected.SetWidth(600);
-        expected.SetHeight(600);
-        TCanvas& canvas = expected.Canvas();
-        canvas.Brush.Color = clWhite;
-        canvas.FillRect(TRect{0, 0, 600, 600});
-        canvas.Font.Size = 20;
-        canvas.Font.Color = clFuchsia;
-        canvas.Font.Style = fsBold;
+        TCanvas& canvas = in_the_dates_font(expected);
         canvas.TextOut(160, 400, text);
         const int cx = canvas.TextWidth(text), cy = canvas.TextHeight(text);
         ASSERT_GT(cx, 100);
@@ -299,6 +307,50 @@ TEST_F(DrawFaceTest, DateLineInTheUsersLocale)
     }
     if (checked == 0)
         GTEST_SKIP() << "no expectations for the locale the test was started in";
+}
+
+TEST(FaceLabel, IsCentredAboveTheHubInTheDatesFontAndColourAndNothingElseMoves)
+{
+    const std::string label = "Kathmandu";
+    const LocalTime time = test::at(2026, 12, 15, 1, 47, 16, 667);
+    auto face_with = [&](const std::string& text) {
+        FaceLook look;
+        look.label = text;
+        TForm1::SetLookOfNewForms(look);
+        FormPtr<TForm1> form = NewForm<TForm1>();
+        TForm1::SetLookOfNewForms(FaceLook{});
+        FixedClock clock(time);
+        form->DrawFace();
+        std::vector<TColor> pixels;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x)
+                pixels.push_back(test::pixel(*form->BackBuffer(), x, y));
+        return pixels;
+    };
+    const std::vector<TColor> plain = face_with({}), labelled = face_with(label);
+
+    // The label drawn alone where the face should show it.
+    TBitmap expected;
+    TCanvas& canvas = in_the_dates_font(expected);
+    const int cx = canvas.TextWidth(label), cy = canvas.TextHeight(label);
+    const TRect cell{300 - cx / 2, 200 - cy, 300 - cx / 2 + cx, 200};
+    canvas.TextOut(cell.Left, cell.Top, label);
+
+    int ink = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const size_t i = static_cast<size_t>(y) * 600 + x;
+            const bool in_cell = x >= cell.Left && x < cell.Right && y >= cell.Top && y < cell.Bottom;
+            if (!in_cell) {
+                ASSERT_EQ(labelled[i], plain[i]) << "nothing outside the label's cell changes, at " << x << "," << y;
+            } else if (test::pixel(expected, x, y) == clFuchsia) {
+                ++ink;
+                // The hour and minute hands at 1:47 pass nowhere near the
+                // label; a glyph's pixel is the date's colour.
+                ASSERT_EQ(labelled[i], clFuchsia) << x << "," << y;
+            }
+        }
+    EXPECT_GT(ink, 150) << "the label's glyphs are drawn";
 }
 
 // ---------------------------------------------------------------------------

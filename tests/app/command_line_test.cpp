@@ -95,6 +95,20 @@ TEST(CommandLineTest, AcceptsEveryFormOfTheOptions)
         {"--no-seconds", FaceTheme::classic, FaceRim::none, SecondHand::hidden},
         {"--outline --no-seconds --theme dark", FaceTheme::dark, FaceRim::outline, SecondHand::hidden},
     };
+    // --zone, --label and --name take their value as it is given; whether
+    // the zone exists is asked when the program starts.
+    {
+        const CommandLine result = ParseCommandLine(
+            {"--zone", "Asia/Kathmandu", "--label", "Kathmandu ✈ 加德满都 — at most 32!", "--name", "ktm_2-b"});
+        EXPECT_EQ(result.action, Action::run) << result.error;
+        EXPECT_EQ(result.zone, "Asia/Kathmandu");
+        EXPECT_EQ(result.look.label, "Kathmandu ✈ 加德满都 — at most 32!");
+        EXPECT_EQ(result.name, "ktm_2-b");
+        EXPECT_EQ(ParseCommandLine({"--output", "\\\\.\\DISPLAY2"}).output, "\\\\.\\DISPLAY2");
+        EXPECT_EQ(ParseCommandLine({"-geometry", "-32767+32767"}).geometry.x, 32767) << "the largest offset";
+        EXPECT_EQ(ParseCommandLine({"--label", std::string(32, 'x')}).action, Action::run) << "32 characters fit";
+        EXPECT_EQ(ParseCommandLine({"--label", "ü"}).look.label, "ü");
+    }
     for (const auto& c : looks) {
         SCOPED_TRACE(c.arguments);
         const CommandLine result = ParseCommandLine(split(c.arguments));
@@ -198,6 +212,21 @@ TEST(CommandLineTest, RefusesBadArgumentsWithOneLineNamingThem)
         {{"--theme="}, "''", "an empty theme"},
         {{"--outline=yes"}, "'--outline'", "a switch given a value"},
         {{"--no-seconds=1"}, "'--no-seconds'", "a switch given a value"},
+        {{"--zone"}, "'--zone'", "value missing at the end"},
+        {{"--zone="}, "--zone", "an empty zone"},
+        {{"--label", std::string(33, 'x')}, "33", "a label longer than 32 characters"},
+        {{"--label", "a\tb"}, "--label", "a control character"},
+        {{"--label", "\xC3"}, "--label", "a UTF-8 sequence cut short"},
+        {{"--label", "\xC0\xAF"}, "--label", "an overlong UTF-8 form"},
+        {{"--label", "\xED\xA0\x80"}, "--label", "a surrogate"},
+        {{"--name", "paris/2"}, "'paris/2'", "a name that would be a folder"},
+        {{"--name", ".."}, "'..'", "a name that would leave the state folder"},
+        {{"--name="}, "''", "an empty name"},
+        {{"--name", std::string(65, 'n')}, "64", "a name longer than 64"},
+        {{"-geometry", "+99999+99999"}, "'+99999+99999'", "beyond X's 16-bit coordinates"},
+        {{"-geometry", "+32768+0"}, "'+32768+0'", "one past the largest"},
+        {{"--output", "DP 1"}, "'DP 1'", "a monitor name with a space"},
+        {{"--output="}, "''", "an empty monitor name"},
     };
     for (const BadCase& c : cases) {
         std::string shown;
@@ -290,6 +319,8 @@ TEST_F(ProgramOnHeadlessTest, HelpVersionAndBadOptionsAnswerWithoutAWindow)
         {{"-h", "--bogus"}, 0, CommandLineReport::information, UsageText()},
         {{"--bogus"}, 2, CommandLineReport::error,
          "dialclock: unknown option '--bogus'; see 'dialclock --help'\n"},
+        {{"--zone", "Mars/Olympus"}, 2, CommandLineReport::error,
+         "dialclock: --zone: no time zone 'Mars/Olympus' in the system's zone database (/usr/share/zoneinfo)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
@@ -307,7 +338,7 @@ TEST(UsageTextTest, NamesEveryOptionTheParserAccepts)
     const std::string usage = UsageText();
     for (const char* option : {"-geometry", "--geometry", "-display", "--display", "--above", "--below", "-h,",
                                "--help", "--version", "--size", "--forget-position",
-                               "--platform", "--theme", "--outline", "--no-seconds", "classic|light|dark|auto"})
+                               "--platform", "--theme", "--outline", "--no-seconds", "--zone", "--label", "--name", "--output", "classic|light|dark|auto"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     // Each line fits the width of a message box without wrapping.
     std::istringstream lines(usage);

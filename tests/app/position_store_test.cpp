@@ -2,6 +2,7 @@
 // does with the file, and coming back when the monitors change.
 #include "app/Main1.h"
 #include "app/command_line.h"
+#include "app/placement.h"
 #include "app/position_store.h"
 #include "platform/headless/headless.h"
 #include "platform/test_hooks.h"
@@ -41,11 +42,12 @@ bool exists(const std::string& path)
 
 TEST(PlacementText, RoundTripsAndRefusesWhatItDidNotWrite)
 {
-    for (const Placement& place : {Placement{340, 212, 600}, Placement{-1920, -5, 120}, Placement{0, 0, 2400}})
+    for (const Placement& place : {Placement{340, 212, 600}, Placement{-1920, -5, 120}, Placement{0, 0, 2400},
+                                   Placement{12, 34, 300, "\\\\.\\DISPLAY2"}})
         EXPECT_EQ(ParsePlacement(FormatPlacement(place)), place);
 
     const struct {
-        const char* text;
+        std::string text;
         std::optional<Placement> expected;
         const char* reason;
     } cases[] = {
@@ -65,12 +67,49 @@ TEST(PlacementText, RoundTripsAndRefusesWhatItDidNotWrite)
         {"x=1.5\ny=2\nsize=300\n", std::nullopt, "not a whole number"},
         {"x=1\ny=2\nsize=300\ngarbage\n", std::nullopt, "a line without '='"},
         {"x=1\0\ny=2\nsize=300\n", std::nullopt, "a stray zero byte"},
+        {"x=1\ny=2\nsize=300\noutput=HDMI-1\n", Placement{1, 2, 300, "HDMI-1"}, "on a named monitor"},
+        {"output=\\\\.\\DISPLAY2\nx=1\ny=2\nsize=300\n", Placement{1, 2, 300, "\\\\.\\DISPLAY2"},
+         "Windows' name, first"},
+        {"x=1\ny=2\nsize=300\noutput=\n", std::nullopt, "an empty monitor name"},
+        {"x=1\ny=2\nsize=300\noutput=DP 1\n", std::nullopt, "a space in the name"},
+        {"x=1\ny=2\nsize=300\noutput=A\noutput=A\n", std::nullopt, "the monitor twice"},
+        {"x=1\ny=2\nsize=300\noutput=" + std::string(65, 'M') + "\n", std::nullopt, "a name far too long"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         EXPECT_EQ(ParsePlacement(c.text), c.expected);
     }
     EXPECT_EQ(ParsePlacement("x=1\ny=2\nsize=300\n" + std::string(5000, '#')), std::nullopt) << "far too long";
+}
+
+TEST(PlacementOnMonitors, KeptOnMovesAPlaceOntoItsMonitorAsLittleAsItTakes)
+{
+    const RECT monitor{1280, 0, 3200, 1080};
+    const struct {
+        TPoint at;
+        int size;
+        TPoint expected;
+        const char* reason;
+    } cases[] = {
+        {{1500, 100}, 600, {1500, 100}, "wholly on it already"},
+        {{3000, 100}, 600, {2600, 100}, "off the right edge: in by as much"},
+        {{1000, -50}, 600, {1280, 0}, "off the left and the top"},
+        {{1500, 900}, 600, {1500, 480}, "off the bottom"},
+        {{2147483000, 2147483000}, 600, {2600, 480}, "far out, without wrapping"},
+        {{1500, 100}, 1200, {1500, 0}, "taller than the monitor: at its top"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const TPoint kept = KeptOn(monitor, c.at, c.size, c.size);
+        EXPECT_EQ(kept.x, c.expected.x);
+        EXPECT_EQ(kept.y, c.expected.y);
+    }
+    const std::vector<MonitorInfo> monitors{{"\\\\.\\DISPLAY1", {0, 0, 1280, 1024}, true},
+                                            {"\\\\.\\DISPLAY2", monitor, false}};
+    EXPECT_EQ(FindMonitor(monitors, "\\\\.\\DISPLAY2"), &monitors[1]) << "by the device's name";
+    EXPECT_EQ(FindMonitor(monitors, "2"), &monitors[1]) << "by Windows' number";
+    EXPECT_EQ(FindMonitor(monitors, "3"), nullptr);
+    EXPECT_EQ(FindMonitor(monitors, ""), nullptr) << "no name names none";
 }
 
 TEST(PlacementOnMonitors, OnlyAFaceWhollyOnOneMonitorFits)
@@ -123,7 +162,10 @@ protected:
             ::unsetenv("XDG_STATE_HOME");
         headless::set_screen(RECT{0, 0, 1024, 768});
         m_form.reset();
-        TForm1::SetFaceSizeOfNewForms(kBackBufferSize);
+        UsePlaceOf({});
+        TForm1::SetOptionsOfNewForms(ClockOptions{});
+        headless::set_monitor_names({});
+        headless::set_display_scale(DisplayScale{});
         const std::string remove = "rm -rf '" + m_root + "'";
         EXPECT_EQ(std::system(remove.c_str()), 0);
     }
@@ -139,8 +181,9 @@ protected:
     {
         const CommandLine command = ParseCommandLine(arguments);
         EXPECT_EQ(command.action, CommandLine::Action::run) << command.error;
+        UsePlaceOf(command.name);
         const std::optional<Placement> remembered = RememberedPlaceFor(command);
-        TForm1::SetFaceSizeOfNewForms(FaceSizeToUse(command, remembered));
+        TForm1::SetOptionsOfNewForms(OptionsFor(command, remembered));
         m_form = NewForm<TForm1>();
         ApplyCommandLine(*m_form, command, remembered);
         m_form->Show();
@@ -342,3 +385,136 @@ TEST_F(StateFolderTest, AFaceLeftOffTheMonitorsComesBackToThePrimaryOnesCentre)
 }
 
 }  // namespace
+
+TEST_F(StateFolderTest, ClocksOfDifferentNamesKeepTheirOwnPlacesAcrossRestarts)
+{
+    // Three clocks for three cities, started together, each moved once.
+    const struct {
+        const char* name;
+        int x, y;
+    } clocks[] = {{"paris", 10, 20}, {"new_york-2", 400, 300}, {"", 650, 100}};
+    for (const auto& c : clocks) {
+        std::vector<std::string> arguments;
+        if (*c.name)
+            arguments = {"--name", c.name};
+        start(arguments);
+        user_moves_to(c.x, c.y);
+        m_form.reset();
+    }
+    EXPECT_TRUE(exists(m_root + "/dialclock/position-paris"));
+    EXPECT_TRUE(exists(m_root + "/dialclock/position-new_york-2"));
+    EXPECT_EQ(ParsePlacement(read_whole(m_file)), (Placement{650, 100, 600})) << "the unnamed clock's own file";
+    for (const auto& c : clocks) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments;
+        if (*c.name)
+            arguments = {"--name", c.name};
+        const headless::WindowRecord& window = start(arguments);
+        EXPECT_EQ(window.x, c.x);
+        EXPECT_EQ(window.y, c.y);
+        m_form.reset();
+    }
+    UsePlaceOf("paris");
+    EXPECT_EQ(ForgetPlace(), 0);
+    EXPECT_FALSE(exists(m_root + "/dialclock/position-paris")) << "--forget-position with --name forgets that place";
+    EXPECT_TRUE(exists(m_file));
+}
+
+// Two monitors of different sizes side by side, each with its name, as a
+// window system that names them has them.
+class TwoMonitorsTest : public StateFolderTest {
+protected:
+    void SetUp() override
+    {
+        StateFolderTest::SetUp();
+        headless::set_monitors({kA, kB});
+        headless::set_monitor_names({"A", "B"});
+    }
+
+    static constexpr RECT kA{0, 0, 1280, 800};
+    static constexpr RECT kB{1280, 0, 3200, 1080};
+};
+
+TEST_F(TwoMonitorsTest, OutputPutsTheClockOnTheNamedMonitorAndGeometryMeasuresFromIt)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int x, y;
+        const char* reason;
+    } cases[] = {
+        {{"--output", "B"}, 1280 + (1920 - 600) / 2, (1080 - 600) / 2, "centred on B"},
+        {{"--output", "B", "-geometry", "-20+20"}, 3200 - 20 - 600, 20, "20 pixels from B's top right"},
+        {{"--output", "A", "-geometry", "-0-0"}, 1280 - 600, 800 - 600, "A's bottom right"},
+        {{"--output", "B", "-geometry", "+2000+0"}, 3200 - 600, 0, "a place off B is moved onto it"},
+        {{"-geometry", "+30+40"}, 30, 40, "without --output, the primary"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        testing::internal::CaptureStderr();
+        const headless::WindowRecord& window = start(c.arguments);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(window.x, c.x);
+        EXPECT_EQ(window.y, c.y);
+        m_form.reset();
+    }
+}
+
+TEST_F(TwoMonitorsTest, AnOutputNotConnectedIsOneLineAndThePrimaryServes)
+{
+    testing::internal::CaptureStderr();
+    const headless::WindowRecord& window = start({"--output", "HDMI-9"});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("'HDMI-9'"), std::string::npos) << said;
+    EXPECT_NE(said.find("A, B"), std::string::npos) << "names the monitors there are: " << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    EXPECT_EQ(window.x, (1280 - 600) / 2);
+    EXPECT_EQ(window.y, (800 - 600) / 2);
+}
+
+TEST_F(TwoMonitorsTest, APlaceOnAMonitorIsRememberedFromItAndComesBackThere)
+{
+    start({});
+    user_moves_to(1280 + 300, 200);
+    EXPECT_EQ(RecallPlace(), (Placement{300, 200, 600, "B"})) << "kept from B's corner, with B's name";
+    m_form.reset();
+
+    // B moved to the other side of A, and grew taller: the clock comes back
+    // to the same place on B.
+    headless::set_monitors({{1920, 0, 3200, 800}, {0, 0, 1920, 1200}});
+    headless::set_monitor_names({"A", "B"});
+    const headless::WindowRecord& moved = start({});
+    EXPECT_EQ(moved.x, 300);
+    EXPECT_EQ(moved.y, 200);
+    m_form.reset();
+
+    // B shrank below the place: the clock is moved onto B rather than off it.
+    headless::set_monitors({{0, 0, 1280, 800}, {1280, 0, 2000, 700}});
+    const headless::WindowRecord& kept = start({});
+    EXPECT_EQ(kept.x, 2000 - 600);
+    EXPECT_EQ(kept.y, 700 - 600);
+    m_form.reset();
+
+    // B is gone: the clock comes back to the middle of the primary.
+    headless::set_monitors({{0, 0, 1280, 800}});
+    headless::set_monitor_names({"A"});
+    const headless::WindowRecord& gone = start({});
+    EXPECT_EQ(gone.x, (1280 - 600) / 2);
+    EXPECT_EQ(gone.y, (800 - 600) / 2);
+    EXPECT_EQ(RecallPlace(), (Placement{300, 200, 600, "B"})) << "starting writes nothing";
+}
+
+TEST_F(TwoMonitorsTest, AFaceBiggerThanItsMonitorIsDrawnAtTheMonitorsSizeWholeOnIt)
+{
+    // 1200 device pixels at 200 % on a monitor 1080 high.
+    headless::set_monitors({{0, 0, 1920, 1080}});
+    headless::set_display_scale(DisplayScale{2.0, 2.0});
+    testing::internal::CaptureStderr();
+    const headless::WindowRecord& window = start({});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(window.params.client_width, 1080);
+    EXPECT_EQ(m_form->DeviceFaceSize(), 1080);
+    EXPECT_EQ(window.x, (1920 - 1080) / 2);
+    EXPECT_EQ(window.y, 0) << "wholly on the monitor";
+    EXPECT_NE(said.find("bigger than its monitor"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+}

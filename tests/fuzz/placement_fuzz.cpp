@@ -1,6 +1,6 @@
 // Arbitrary bytes as the remembered position's file into ParsePlacement. A
 // text it takes holds a face the program can draw, reads back the same once
-// written again, and lies on a monitor exactly when its rectangle does; a
+// written again (its monitor's name too), and lies on a monitor exactly when its rectangle does; a
 // text it refuses is no placement at all, whatever it holds.
 #include "app/face_size.h"
 #include "app/position_store.h"
@@ -18,10 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (!(ParsePlacement(FormatPlacement(*place)) == place))
         std::abort();
-    // Every key appears in a text that was taken.
+    // Every key appears in a text that was taken; a monitor's name only
+    // with its key, and only one a file can keep.
     for (std::string_view key : {"x=", "y=", "size="})
         if (text.find(key) == std::string_view::npos)
             std::abort();
+    if (!place->output.empty() && (text.find("output=" + place->output) == std::string_view::npos ||
+                                   !IsOutputName(place->output)))
+        std::abort();
     // On a monitor exactly when the face's rectangle is inside it, even at
     // the edges of the coordinates.
     const platform::RECT screen{-1000000, -1000000, 1000000, 1000000};

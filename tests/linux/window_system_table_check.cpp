@@ -20,6 +20,8 @@ bool show_window(Own, int) { return false; }
 void move_window(Own, int, int) {}
 RECT primary_monitor_rect() { return {}; }
 std::vector<RECT> monitor_rects() { return {}; }
+std::vector<MonitorInfo> monitors() { return {}; }
+std::string window_monitor(Own) { return {}; }
 RECT window_screen_rect(Own) { return {}; }
 DisplayScale get_display_scale(Own) { return {}; }
 void set_window_bounds(Own, const RECT&) {}
@@ -60,6 +62,8 @@ const linux_desktop::WindowSystem& window_system()
         .move_window = on_own<move_window>,
         .primary_monitor_rect = on_own<primary_monitor_rect>,
         .monitor_rects = on_own<monitor_rects>,
+        .monitors = on_own<monitors>,
+        .window_monitor = on_own<window_monitor>,
         .window_screen_rect = on_own<window_screen_rect>,
         .get_display_scale = on_own<get_display_scale>,
         .set_window_bounds = on_own<set_window_bounds>,

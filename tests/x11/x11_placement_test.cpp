@@ -10,6 +10,7 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -78,6 +79,23 @@ protected:
     }
 
     Window wait_for_clock_window() { return test::wait_for_viewable_window(m_look, "Form1"); }
+
+    // A screen of its own in place of the fixture's.
+    void use_server(int width, int height)
+    {
+        XCloseDisplay(m_look);
+        m_server.reset();
+        m_server = std::make_unique<test::XServer>(width, height, GetParam());
+        m_look = XOpenDisplay(m_server->name().c_str());
+        ASSERT_NE(m_look, nullptr);
+    }
+
+    // Runs xrandr on the test's display with the arguments.
+    int xrandr(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), XRANDR_PROGRAM);
+        return test::wait_for_exit(test::spawn(arguments, {"DISPLAY=" + m_server->name()}), 10);
+    }
 
     bool eventually_at(Window window, int x, int y)
     {
@@ -302,11 +320,7 @@ TEST_P(PlacementTest, TheClockStartsWhereItWasLastMoved)
 TEST_P(PlacementTest, ClockComesBackWhenTheScreenShrinksUnderIt)
 {
     // A screen of its own, which RandR can shrink: 1280 x 1024 to 640 x 480.
-    XCloseDisplay(m_look);
-    m_server.reset();
-    m_server = std::make_unique<test::XServer>(1280, 1024, GetParam());
-    m_look = XOpenDisplay(m_server->name().c_str());
-    ASSERT_NE(m_look, nullptr);
+    use_server(1280, 1024);
     start_clock({"--size", "300"});
     const Window window = wait_for_clock_window();
     ASSERT_NE(window, 0u);
@@ -326,6 +340,84 @@ TEST_P(PlacementTest, ClockComesBackWhenTheScreenShrinksUnderIt)
     EXPECT_EQ(close_clock(), 0);
     EXPECT_EQ(read_file(m_stderr), "");
     EXPECT_EQ(read_file(g_state_folder.position_file()), "") << "only the user's moves are remembered";
+}
+
+TEST_P(PlacementTest, MonitorsSetUpByHandAreTheOnesTheClockGoesOn)
+{
+    // One screen split in two, the right half primary, as RandR's
+    // monitors a user sets up by hand.
+    use_server(2560, 800);
+    ASSERT_EQ(xrandr({"--setmonitor", "A", "1280/340x800/210+0+0", "none"}), 0);
+    ASSERT_EQ(xrandr({"--setmonitor", "*B", "1280/340x800/210+1280+0", "none"}), 0);
+    const struct {
+        std::vector<std::string> arguments;
+        int x, y;
+        const char* reason;
+    } cases[] = {
+        {{}, 1280 + (1280 - kFace) / 2, (800 - kFace) / 2, "centred on the primary monitor, not across both"},
+        {{"--output", "A"}, (1280 - kFace) / 2, (800 - kFace) / 2, "centred on the monitor --output names"},
+        {{"--output", "A", "-geometry", "-20+20"}, 1280 - 20 - kFace, 20, "20 pixels from A's top right"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        start_clock(c.arguments);
+        const Window window = wait_for_clock_window();
+        ASSERT_NE(window, 0u);
+        EXPECT_TRUE(eventually_at(window, c.x, c.y)) << position_of(window);
+        EXPECT_EQ(close_clock(), 0);
+        EXPECT_EQ(read_file(m_stderr), "");
+    }
+
+    // Moved onto A, the place is kept from A's corner with A's name, and the
+    // next start comes back to it.
+    start_clock({"--output", "A", "-geometry", "+100+50"});
+    Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(eventually_at(window, 100, 50)) << position_of(window);
+    drag(Button3, 100 + kFace / 2, 50 + kFace / 2, 30, 40);
+    ASSERT_TRUE(eventually_at(window, 130, 90)) << position_of(window);
+    EXPECT_TRUE(test::eventually([&] {
+        return read_file(g_state_folder.position_file()).find("x=130\ny=90\nsize=600\noutput=A\n") != std::string::npos;
+    })) << read_file(g_state_folder.position_file());
+    EXPECT_EQ(close_clock(), 0);
+
+    // While the clock is on A, A goes: it comes back to the middle of B, the
+    // primary, at once.
+    start_clock({});
+    window = wait_for_clock_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(eventually_at(window, 130, 90)) << position_of(window);
+    ASSERT_EQ(xrandr({"--delmonitor", "A"}), 0);
+    EXPECT_TRUE(eventually_at(window, 1280 + (1280 - kFace) / 2, (800 - kFace) / 2)) << position_of(window);
+    EXPECT_EQ(close_clock(), 0);
+
+    // Started with its remembered monitor gone, it starts on the primary.
+    start_clock({});
+    window = wait_for_clock_window();
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(eventually_at(window, 1280 + (1280 - kFace) / 2, (800 - kFace) / 2)) << position_of(window);
+    EXPECT_EQ(close_clock(), 0);
+    EXPECT_EQ(read_file(m_stderr), "");
+}
+
+TEST_P(PlacementTest, AFaceBiggerThanTheScreenIsDrawnWholeOnIt)
+{
+    start_clock({"--size", "1200"});
+    const Window window = wait_for_clock_window();
+    ASSERT_NE(window, 0u);
+    const int side = kScreenHeight;
+    EXPECT_TRUE(eventually_at(window, (kScreenWidth - side) / 2, 0)) << position_of(window);
+    const platform::RECT r = test::screen_rect(m_look, window);
+    EXPECT_EQ(r.right - r.left, side) << "as high as the screen";
+    EXPECT_EQ(r.bottom - r.top, side);
+    EXPECT_EQ(close_clock(), 0);
+    const std::string said = read_file(m_stderr);
+    EXPECT_NE(said.find("bigger than its monitor"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    start_clock({"-geometry", "+99999+99999"});
+    EXPECT_EQ(exit_status(), 2) << "an offset X cannot hold is refused";
+    EXPECT_NE(read_file(m_stderr).find("'+99999+99999'"), std::string::npos) << read_file(m_stderr);
 }
 
 INSTANTIATE_TEST_SUITE_P(X11, PlacementTest,

@@ -97,14 +97,38 @@ protected:
 
 }  // namespace
 
-TEST(X11Monitor, PrimaryThenFirstXineramaScreenThenWholeScreen)
+TEST(X11Monitor, PrimaryThenTheOneUnderThePointerThenTheFirstThenTheWholeScreen)
 {
     const RECT whole{0, 0, 3840, 1080};
     const RECT left{0, 0, 1920, 1080}, right{1920, 0, 3840, 1080};
-    EXPECT_EQ(x11::choose_monitor(right, {left, right}, whole), right) << "RandR's primary output wins";
-    EXPECT_EQ(x11::choose_monitor(std::nullopt, {right, left}, whole), right) << "else the first Xinerama screen";
-    EXPECT_EQ(x11::choose_monitor(RECT{0, 0, 0, 0}, {left}, whole), left) << "a primary without a mode is skipped";
-    EXPECT_EQ(x11::choose_monitor(std::nullopt, {}, whole), whole) << "else the whole screen";
+    const MonitorInfo a{"A", left, false}, b{"B", right, false}, b_primary{"B", right, true};
+    const std::pair<int, int> on_b{2000, 10};
+    const struct {
+        std::vector<MonitorInfo> found;
+        std::optional<std::pair<int, int>> pointer;
+        std::vector<std::string> expected;  // names, the primary first
+        RECT first;
+        const char* reason;
+    } cases[] = {
+        {{a, b_primary}, std::nullopt, {"B", "A"}, right, "the server's primary goes first"},
+        {{a, b_primary}, std::make_pair(10, 10), {"B", "A"}, right, "the primary wins over the pointer"},
+        {{a, b}, on_b, {"B", "A"}, right, "no primary: the one under the pointer"},
+        {{b, a}, std::nullopt, {"B", "A"}, right, "no primary, no pointer: the first"},
+        {{MonitorInfo{"C", RECT{0, 0, 0, 0}, true}, a}, std::nullopt, {"A"}, left, "a monitor without a size is skipped"},
+        {{}, std::nullopt, {"SCREEN"}, whole, "none at all: the whole screen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::vector<MonitorInfo> ordered = x11::ordered_monitors(c.found, whole, c.pointer);
+        std::vector<std::string> names;
+        for (const MonitorInfo& m : ordered)
+            names.push_back(m.name);
+        EXPECT_EQ(names, c.expected);
+        ASSERT_FALSE(ordered.empty());
+        EXPECT_EQ(ordered.front().rect, c.first);
+        for (const MonitorInfo& m : ordered)
+            EXPECT_EQ(m.primary, &m == &ordered.front()) << m.name << ": only the first is primary";
+    }
 }
 
 TEST_F(X11WindowTest, FramelessCentredAndOffTheTaskbar)
