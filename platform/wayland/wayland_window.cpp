@@ -78,15 +78,38 @@ void on_layer_configure(void* data, zwlr_layer_surface_v1* layer, uint32_t seria
     window_of(data).configured();
 }
 
-void on_layer_closed(void* data, zwlr_layer_surface_v1*)
+// Whether the surface was closed because its output went or because the
+// user asked for it (KWin's Alt+F4 closes a layer surface): an output that
+// goes has been removed by the time the compositor answers a request sent
+// after the close.
+void on_close_checked(void* data, wl_callback*, uint32_t)
 {
-    // The compositor took the surface away: its output went, or it will
-    // not show the surface there. The window lives on, on another output
-    // or waiting for one, and does not go back to that one while it stays.
     WindowObject& w = window_of(data);
-    w.refused_global = w.on_global;
+    w.close_check.reset();
+    const Output* was_on = output_by_global(w.refused_global);
+    w.refused_global = 0;
+    if (was_on && was_on->usable()) {
+        w.deliver(WM_CLOSE);
+        return;
+    }
     w.follow_outputs();
     w.deliver(WM_DISPLAYCHANGE);
+}
+
+const wl_callback_listener kCloseCheckListener = {on_close_checked};
+
+void on_layer_closed(void* data, zwlr_layer_surface_v1*)
+{
+    // The compositor no longer shows the surface. Until it is known why,
+    // the window has none, and no new one goes on that output.
+    WindowObject& w = window_of(data);
+    w.refused_global = w.on_global;
+    if (const Output* on = output_by_global(w.on_global); on && on->name == w.home)
+        w.keep_home_place();
+    w.drop_layer();
+    w.close_check.reset(wl_display_sync(connection().display.get()));
+    if (w.close_check)
+        wl_callback_add_listener(w.close_check.get(), &kCloseCheckListener, &w);
 }
 
 const zwlr_layer_surface_v1_listener kLayerListener = {on_layer_configure, on_layer_closed};

@@ -81,10 +81,12 @@ struct WindowObject final : SurfaceTarget, common::PaintedWindow {
     uint32_t home_anchor = 0;
     int home_margins[4] = {0, 0, 0, 0};  // left, top, right, bottom
     // The global of the output the layer surface was made on; 0 without
-    // one. An output whose compositor closed the surface while it stays
-    // (refused_global) is not used again.
+    // one. The output of a layer surface the compositor closed is not used
+    // again (refused_global) until close_check, a round trip, has told
+    // whether it went or stays: staying, the close was the user's.
     uint32_t on_global = 0;
     uint32_t refused_global = 0;
+    Owned<wl_callback> close_check;
     bool told_waiting = false;
 
     // The outline, as the compositor was last sent it and as it is now.
