@@ -38,13 +38,16 @@ RUN_PACKAGES=(xvfb x11-xserver-utils imagemagick)
 # with gsettings and read back with gdbus (libglib2.0-bin).
 # The KWin tests run KWin (kwin-wayland) in a D-Bus session of its own
 # (dbus-daemon), drive it through its fake-input protocol
-# (plasma-wayland-protocols) and take its screenshots over D-Bus (gdbus).
+# (plasma-wayland-protocols) and take its screenshots over D-Bus (gdbus);
+# they turn its outputs off and on as the display settings do with
+# kscreen-doctor (libkf5screen-bin), which reaches KWin through Qt's Wayland
+# platform plugin (qtwayland5).
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev locales tzdata fonts-dejavu-extra fonts-wqy-microhei libpng-dev
   xvfb openbox libxtst-dev x11-xserver-utils picom libxres-dev libxdamage-dev
   sway swaybg grim xwayland libwayland-dev wayland-protocols libxkbcommon-dev weston
   gnome-shell dbus libsystemd-dev
   xdg-desktop-portal xdg-desktop-portal-gtk gsettings-desktop-schemas dbus-daemon libglib2.0-bin
-  kwin-wayland plasma-wayland-protocols)
+  kwin-wayland plasma-wayland-protocols libkf5screen-bin qtwayland5)
 # The fuzz targets and their sanitizers are built with clang, whose
 # libFuzzer and sanitizer runtimes come in their own package.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

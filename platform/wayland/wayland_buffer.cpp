@@ -72,6 +72,19 @@ bool ShmSurface::create(int width, int height)
     return true;
 }
 
+bool ShmSurface::renew()
+{
+    m_frame_callback.reset();
+    m_buffers.clear();
+    m_surface.reset(wl_compositor_create_surface(connection().compositor.get()));
+    m_ready = false;
+    m_requests_since_frame = 0;
+    m_damage = Box{};
+    for (int row = 0; row < m_height; ++row)
+        mark_changed(row, 0, m_width);
+    return m_surface != nullptr;
+}
+
 void ShmSurface::resize(int width, int height)
 {
     m_width = std::max(width, 1);

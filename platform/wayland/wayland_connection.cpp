@@ -45,7 +45,6 @@ constexpr uint32_t kShmVersion = 1;
 constexpr uint32_t kWmBaseVersion = 6;
 constexpr uint32_t kLayerShellVersion = 4;
 constexpr uint32_t kDecorationVersion = 1;
-constexpr uint32_t kOutputVersion = 2;
 constexpr uint32_t kSeatVersion = 5;
 constexpr uint32_t kRelativePointerVersion = 1;
 constexpr uint32_t kViewporterVersion = 1;
@@ -63,40 +62,6 @@ void on_ping(void*, xdg_wm_base* base, uint32_t serial)
     xdg_wm_base_pong(base, serial);
 }
 const xdg_wm_base_listener kWmBaseListener = {on_ping};
-
-Output* output_of(void* data)
-{
-    return static_cast<Output*>(data);
-}
-
-void on_output_geometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
-                        int32_t transform)
-{
-    output_of(data)->transform = transform;
-}
-
-void on_output_mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
-{
-    if (flags & WL_OUTPUT_MODE_CURRENT) {
-        output_of(data)->mode_width = width;
-        output_of(data)->mode_height = height;
-    }
-}
-
-void on_output_done(void*, wl_output*)
-{
-    displays_changed();
-}
-
-void on_output_scale(void* data, wl_output*, int32_t factor)
-{
-    output_of(data)->scale = std::max(factor, 1);
-}
-
-void on_output_text(void*, wl_output*, const char*) {}
-
-const wl_output_listener kOutputListener = {on_output_geometry, on_output_mode,  on_output_done,
-                                            on_output_scale,    on_output_text, on_output_text};
 
 template <class T>
 T* bind(wl_registry* registry, uint32_t name, const wl_interface& interface, uint32_t offered, uint32_t wanted)
@@ -129,11 +94,9 @@ void on_global(void*, wl_registry* registry, uint32_t name, const char* interfac
         c.fractional_scale.reset(bind<wp_fractional_scale_manager_v1>(
             registry, name, wp_fractional_scale_manager_v1_interface, version, kFractionalScaleVersion));
     } else if (which == wl_output_interface.name) {
-        auto output = std::make_unique<Output>();
-        output->name = name;
-        output->proxy.reset(bind<wl_output>(registry, name, wl_output_interface, version, kOutputVersion));
-        wl_output_add_listener(output->proxy.get(), &kOutputListener, output.get());
-        c.outputs.push_back(std::move(output));
+        add_output(registry, name, version);
+    } else if (which == zxdg_output_manager_v1_interface.name && !c.xdg_outputs) {
+        add_xdg_output_manager(registry, name, version);
     } else if (which == zwp_relative_pointer_manager_v1_interface.name && !c.input.relative_pointers) {
         c.input.relative_pointers.reset(bind<zwp_relative_pointer_manager_v1>(
             registry, name, zwp_relative_pointer_manager_v1_interface, version, kRelativePointerVersion));
@@ -146,13 +109,7 @@ void on_global(void*, wl_registry* registry, uint32_t name, const char* interfac
 
 void on_global_remove(void*, wl_registry*, uint32_t name)
 {
-    auto& outputs = g_connection.outputs;
-    const size_t before = outputs.size();
-    outputs.erase(std::remove_if(outputs.begin(), outputs.end(),
-                                 [name](const std::unique_ptr<Output>& o) { return o->name == name; }),
-                  outputs.end());
-    if (outputs.size() != before)
-        displays_changed();
+    remove_output(name);
 }
 
 const wl_registry_listener kRegistryListener = {on_global, on_global_remove};
@@ -174,20 +131,6 @@ int64_t now_ms()
 constexpr int kStartTimeoutMs = 5000;
 
 }  // namespace
-
-int Output::logical_width() const
-{
-    const bool turned = transform == WL_OUTPUT_TRANSFORM_90 || transform == WL_OUTPUT_TRANSFORM_270 ||
-                        transform == WL_OUTPUT_TRANSFORM_FLIPPED_90 || transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
-    return (turned ? mode_height : mode_width) / scale;
-}
-
-int Output::logical_height() const
-{
-    const bool turned = transform == WL_OUTPUT_TRANSFORM_90 || transform == WL_OUTPUT_TRANSFORM_270 ||
-                        transform == WL_OUTPUT_TRANSFORM_FLIPPED_90 || transform == WL_OUTPUT_TRANSFORM_FLIPPED_270;
-    return (turned ? mode_width : mode_height) / scale;
-}
 
 Connection& connection()
 {
@@ -250,6 +193,7 @@ void disconnect()
     input.seat.reset();
     input.pointer_surface = input.keyboard_surface = nullptr;
     c.outputs.clear();
+    c.xdg_outputs.reset();
     c.decorations.reset();
     c.viewporter.reset();
     c.fractional_scale.reset();
@@ -348,40 +292,6 @@ void InitializePlatform()
     posix::adopt_user_locale();
     connect();
     install_signal_handlers();
-}
-
-RECT PrimaryMonitorRect()
-{
-    // The compositor puts a new surface on the output it chooses; with one
-    // output that is the first, and the first is the best guess with more.
-    for (const auto& output : g_connection.outputs)
-        if (output->mode_width > 0 && output->mode_height > 0)
-            return RECT{0, 0, output->logical_width(), output->logical_height()};
-    return RECT{0, 0, 0, 0};
-}
-
-// A client learns nothing of where outputs lie beside each other: a layer
-// surface is placed on its output, so that output is the one monitor.
-std::vector<RECT> MonitorRects()
-{
-    const RECT primary = PrimaryMonitorRect();
-    if (primary.right <= primary.left || primary.bottom <= primary.top)
-        return {};
-    return {primary};
-}
-
-// The one monitor, without a name: the outputs' names are not asked for.
-std::vector<MonitorInfo> Monitors()
-{
-    std::vector<MonitorInfo> monitors;
-    for (const RECT& rect : MonitorRects())
-        monitors.push_back(MonitorInfo{{}, rect, true});
-    return monitors;
-}
-
-std::string WindowMonitor(HWND)
-{
-    return {};
 }
 
 }  // namespace platform::wayland

@@ -199,6 +199,8 @@ void on_capabilities(void* data, wl_seat* seat, uint32_t capabilities)
         wl_pointer_add_listener(input.pointer.get(), &kPointerListener, &input);
         attach_relative_pointer(input);
     } else if (!pointer && input.pointer) {
+        // A drag under way ends here: its release will never come.
+        pointer_lost_everywhere();
         input.relative_pointer.reset();
         input.pointer.reset();
         input.pointer_surface = nullptr;
@@ -256,6 +258,18 @@ SurfaceTarget* surface_target(wl_surface* surface)
         return nullptr;
     const auto found = targets().find(surface);
     return found == targets().end() ? nullptr : found->second;
+}
+
+void pointer_lost_everywhere()
+{
+    // Ending a drag tells the program, which may make or drop surfaces: a
+    // copy of the list is walked, as paint_surfaces does.
+    std::vector<wl_surface*> surfaces;
+    for (const auto& [surface, target] : targets())
+        surfaces.push_back(surface);
+    for (wl_surface* surface : surfaces)
+        if (SurfaceTarget* target = surface_target(surface))
+            target->pointer_lost();
 }
 
 void paint_surfaces()

@@ -13,6 +13,7 @@
 #include "relative-pointer-unstable-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 // The layer-shell header names a parameter `namespace`, which C++ keeps for
 // itself; what it includes is included above, outside the renaming.
@@ -57,6 +58,8 @@ DIALCLOCK_RELEASE_WITH(wl_surface, wl_surface_destroy);
 DIALCLOCK_RELEASE_WITH(wl_region, wl_region_destroy);
 DIALCLOCK_RELEASE_WITH(wl_callback, wl_callback_destroy);
 DIALCLOCK_RELEASE_WITH(wl_output, wl_output_destroy);
+DIALCLOCK_RELEASE_WITH(zxdg_output_manager_v1, zxdg_output_manager_v1_destroy);
+DIALCLOCK_RELEASE_WITH(zxdg_output_v1, zxdg_output_v1_destroy);
 DIALCLOCK_RELEASE_WITH(wl_seat, wl_seat_destroy);
 DIALCLOCK_RELEASE_WITH(wl_pointer, wl_pointer_destroy);
 DIALCLOCK_RELEASE_WITH(wl_keyboard, wl_keyboard_destroy);
@@ -80,18 +83,48 @@ DIALCLOCK_RELEASE_WITH(xkb_state, xkb_state_unref);
 template <class T>
 using Owned = std::unique_ptr<T, Release<T>>;
 
-// An output as the compositor describes it; sizes are logical pixels, the
-// output's mode divided by its scale.
+// An output as the compositor describes it: its name, and its place and
+// size in the compositor's logical pixels, the unit surfaces are placed in.
 struct Output {
     Owned<wl_output> proxy;
-    uint32_t name = 0;  // the global's name, to notice its removal
+    // Where the output lies among the others, where the compositor offers
+    // xdg-output; null elsewhere.
+    Owned<zxdg_output_v1> xdg;
+    uint32_t global = 0;  // the global's name, to notice its removal
+    std::string name;     // the compositor's (HEADLESS-1, DP-2); empty where it gives none
     int mode_width = 0, mode_height = 0;
     int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
     int32_t scale = 1;
+    // What xdg-output says: the place and the size, once it said both.
+    bool has_logical = false;
+    int logical_x = 0, logical_y = 0, xdg_width = 0, xdg_height = 0;
+    bool done = false;  // the compositor has described it whole once
+    bool gone = false;  // its global is going: the windows on it move off
 
     int logical_width() const;
     int logical_height() const;
+    // Where the output lies in the compositor's logical space.
+    RECT rect() const;
+    // Whether a surface can be put on it and placed: described, with a
+    // size, and not going.
+    bool usable() const;
 };
+
+// Binds an output the compositor offers, and the manager that tells where
+// outputs lie; forgets an output whose global went (false when the global
+// was none of them).
+void add_output(wl_registry* registry, uint32_t global, uint32_t version);
+void add_xdg_output_manager(wl_registry* registry, uint32_t global, uint32_t version);
+bool remove_output(uint32_t global);
+// Outputs by their protocol object, their global and their name; null for
+// none. By name, only a usable one.
+Output* output_of(wl_output* proxy);
+Output* output_by_global(uint32_t global);
+const Output* usable_output_named(std::string_view name);
+// The usable outputs, in the order the compositor offered them.
+std::vector<const Output*> usable_outputs();
+// The output the program's first window is on; null when it is on none.
+const Output* first_window_output();
 
 // The seat's pointer and keyboard, and what the keyboard's keymap says.
 struct Input {
@@ -130,6 +163,7 @@ struct Connection {
     // where the compositor offers none.
     Owned<wp_viewporter> viewporter;
     Owned<wp_fractional_scale_manager_v1> fractional_scale;
+    Owned<zxdg_output_manager_v1> xdg_outputs;
     std::vector<std::unique_ptr<Output>> outputs;
     Input input;
     bool has_argb = false;  // wl_shm offers ARGB8888 (every compositor must)
@@ -181,6 +215,9 @@ public:
     virtual void key_pressed(xkb_keysym_t symbol, bool alt, bool control) = 0;
     // Paints now if something asked for it.
     virtual void paint_if_needed() {}
+    // The seat's pointer went (its device was unplugged): a drag it made
+    // is over, and no release will come.
+    virtual void pointer_lost() {}
     // Tells the surface's owner whether anyone can see the surface, when
     // that changed since it was last told. Only the loop's paint pass calls
     // it, between the program's handlers: a change noticed inside one (a
@@ -194,6 +231,8 @@ protected:
 void add_surface_target(wl_surface* surface, SurfaceTarget& target);
 void remove_surface_target(wl_surface* surface);
 SurfaceTarget* surface_target(wl_surface* surface);
+// Tells every target that the pointer went.
+void pointer_lost_everywhere();
 // Lets every target say whether it is seen, then paint what it has to.
 void paint_surfaces();
 
@@ -219,6 +258,10 @@ public:
     // Makes the surface; false when the compositor cannot. The sizes are
     // the picture's, in the buffer's pixels.
     bool create(int width, int height);
+    // Lets go of the surface and its buffers and makes a new surface with
+    // the same picture, for a role of its own; the next frame sends the
+    // whole picture. False when the compositor cannot.
+    bool renew();
     // Gives the picture a new size; the next frame sends all of it, in
     // buffers of the new size.
     void resize(int width, int height);
@@ -333,7 +376,7 @@ void install_signal_handlers();
 void close_main_window();
 
 // The outputs changed (one came, went or took a new mode): every window
-// hears of it.
+// moves to the output it belongs on, if it is not there, and hears of it.
 void displays_changed();
 
 // The backend's side of the calls platform.h lists, on its own windows;

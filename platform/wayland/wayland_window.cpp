@@ -78,11 +78,38 @@ void on_layer_configure(void* data, zwlr_layer_surface_v1* layer, uint32_t seria
     window_of(data).configured();
 }
 
+// Whether the surface was closed because its output went or because the
+// user asked for it (KWin's Alt+F4 closes a layer surface): an output that
+// goes has been removed by the time the compositor answers a request sent
+// after the close.
+void on_close_checked(void* data, wl_callback*, uint32_t)
+{
+    WindowObject& w = window_of(data);
+    w.close_check.reset();
+    const Output* was_on = output_by_global(w.refused_global);
+    w.refused_global = 0;
+    if (was_on && was_on->usable()) {
+        w.deliver(WM_CLOSE);
+        return;
+    }
+    w.follow_outputs();
+    w.deliver(WM_DISPLAYCHANGE);
+}
+
+const wl_callback_listener kCloseCheckListener = {on_close_checked};
+
 void on_layer_closed(void* data, zwlr_layer_surface_v1*)
 {
-    // The compositor took the surface away (its output went): the window
-    // is closed, as a click on its close button would.
-    window_of(data).deliver(WM_CLOSE);
+    // The compositor no longer shows the surface. Until it is known why,
+    // the window has none, and no new one goes on that output.
+    WindowObject& w = window_of(data);
+    w.refused_global = w.on_global;
+    if (const Output* on = output_by_global(w.on_global); on && on->name == w.home)
+        w.keep_home_place();
+    w.drop_layer();
+    w.close_check.reset(wl_display_sync(connection().display.get()));
+    if (w.close_check)
+        wl_callback_add_listener(w.close_check.get(), &kCloseCheckListener, &w);
 }
 
 const zwlr_layer_surface_v1_listener kLayerListener = {on_layer_configure, on_layer_closed};
@@ -152,10 +179,8 @@ const wp_fractional_scale_v1_listener kFractionalScaleListener = {on_preferred_s
 // The whole scale of the output, 1 for one this program does not know.
 int output_scale(wl_output* proxy)
 {
-    for (const auto& output : connection().outputs)
-        if (output->proxy.get() == proxy)
-            return output->scale;
-    return 1;
+    const Output* output = output_of(proxy);
+    return output ? output->scale : 1;
 }
 
 // The scale a new surface is drawn at before the compositor says where it
@@ -203,14 +228,19 @@ void displays_changed()
         // An output that went takes its scale with it; one whose scale
         // changed may change the window's.
         auto gone = [](wl_output* proxy) {
-            const auto& outputs = connection().outputs;
-            return std::none_of(outputs.begin(), outputs.end(),
-                                [proxy](const auto& output) { return output->proxy.get() == proxy; });
+            const Output* output = output_of(proxy);
+            return !output || output->gone;
         };
         w->entered.erase(std::remove_if(w->entered.begin(), w->entered.end(), gone), w->entered.end());
         w->scale_check = true;
+        w->follow_outputs();
         w->deliver(WM_DISPLAYCHANGE);
     }
+}
+
+const Output* first_window_output()
+{
+    return own_windows().empty() ? nullptr : own_windows().front()->current_output();
 }
 
 int WindowObject::wanted_scale120() const
@@ -269,9 +299,44 @@ void WindowObject::send_scale()
     wl_surface_set_buffer_scale(s, divides ? whole : 1);
 }
 
+const Output* WindowObject::current_output() const
+{
+    if (role == Role::layer)
+        return output_by_global(on_global);
+    for (wl_output* proxy : entered)
+        if (const Output* output = output_of(proxy); output && !output->gone)
+            return output;
+    return nullptr;
+}
+
+const Output* WindowObject::output_to_go_on() const
+{
+    if (const Output* own = usable_output_named(home); own && own->global != refused_global)
+        return own;
+    if (wait_for_home)
+        return nullptr;
+    for (const Output* output : usable_outputs())
+        if (output->global != refused_global)
+            return output;
+    return nullptr;
+}
+
+RECT WindowObject::output_rect() const
+{
+    const Output* on = current_output();
+    if (!on && role == Role::none)
+        on = output_to_go_on();
+    if (!on) {
+        const std::vector<const Output*> outputs = usable_outputs();
+        if (!outputs.empty())
+            on = outputs.front();
+    }
+    return on ? on->rect() : RECT{0, 0, 0, 0};
+}
+
 RECT WindowObject::position_on_output() const
 {
-    const RECT monitor = PrimaryMonitorRect();
+    const RECT monitor = output_rect();
     const int w = width(), h = height();
     int left = monitor.left + (monitor.right - monitor.left) / 2 - w / 2;
     int top = monitor.top + (monitor.bottom - monitor.top) / 2 - h / 2;
@@ -286,35 +351,164 @@ RECT WindowObject::position_on_output() const
     return RECT{left, top, left + w, top + h};
 }
 
-// The position the program gave becomes anchors and margins. Each axis is
-// anchored to the nearer edge of the output, so a place counted from the
-// right or bottom edge stays at that distance from it; a place in the
-// middle of an axis is left to the compositor's centring.
-void WindowObject::place_layer()
+// Each axis is anchored to the nearer edge of the output, so a place
+// counted from the right or bottom edge stays at that distance from it; a
+// place in the middle of an axis is left to the compositor's centring.
+void WindowObject::set_place(int to_x, int to_y, const RECT& monitor)
 {
     anchor = 0;
-    if (placed) {
-        const RECT monitor = PrimaryMonitorRect();
-        const int w = width(), h = height();
-        const int centre_x = monitor.left + (monitor.right - monitor.left) / 2 - w / 2;
-        const int centre_y = monitor.top + (monitor.bottom - monitor.top) / 2 - h / 2;
-        const int from_left = x - monitor.left, from_right = monitor.right - (x + w);
-        const int from_top = y - monitor.top, from_bottom = monitor.bottom - (y + h);
-        if (x != centre_x) {
-            anchor |= from_left <= from_right ? kAnchorLeft : kAnchorRight;
-            margin_left = from_left;
-            margin_right = from_right;
-        }
-        if (y != centre_y) {
-            anchor |= from_top <= from_bottom ? kAnchorTop : kAnchorBottom;
-            margin_top = from_top;
-            margin_bottom = from_bottom;
-        }
+    const int w = width(), h = height();
+    const int centre_x = monitor.left + (monitor.right - monitor.left) / 2 - w / 2;
+    const int centre_y = monitor.top + (monitor.bottom - monitor.top) / 2 - h / 2;
+    const int from_left = to_x - monitor.left, from_right = monitor.right - (to_x + w);
+    const int from_top = to_y - monitor.top, from_bottom = monitor.bottom - (to_y + h);
+    if (to_x != centre_x) {
+        anchor |= from_left <= from_right ? kAnchorLeft : kAnchorRight;
+        margin_left = from_left;
+        margin_right = from_right;
     }
-    if (layer) {
-        zwlr_layer_surface_v1_set_anchor(layer.get(), anchor);
-        zwlr_layer_surface_v1_set_margin(layer.get(), margin_top, margin_right, margin_bottom, margin_left);
-        state_changed = true;
+    if (to_y != centre_y) {
+        anchor |= from_top <= from_bottom ? kAnchorTop : kAnchorBottom;
+        margin_top = from_top;
+        margin_bottom = from_bottom;
+    }
+}
+
+void WindowObject::send_place()
+{
+    if (!layer)
+        return;
+    zwlr_layer_surface_v1_set_anchor(layer.get(), anchor);
+    zwlr_layer_surface_v1_set_margin(layer.get(), margin_top, margin_right, margin_bottom, margin_left);
+    state_changed = true;
+}
+
+void WindowObject::keep_home_place()
+{
+    home_place_kept = true;
+    home_anchor = anchor;
+    home_margins[0] = margin_left;
+    home_margins[1] = margin_top;
+    home_margins[2] = margin_right;
+    home_margins[3] = margin_bottom;
+}
+
+void WindowObject::restore_home_place()
+{
+    if (!home_place_kept)
+        return;
+    home_place_kept = false;
+    anchor = home_anchor;
+    margin_left = home_margins[0];
+    margin_top = home_margins[1];
+    margin_right = home_margins[2];
+    margin_bottom = home_margins[3];
+}
+
+void WindowObject::hook_surface()
+{
+    Connection& c = connection();
+    wl_surface* s = surface.surface();
+    wl_surface_add_listener(s, &kSurfaceListener, this);
+    if (c.viewporter)
+        viewport.reset(wp_viewporter_get_viewport(c.viewporter.get(), s));
+    if (c.fractional_scale && viewport) {
+        fractional.reset(wp_fractional_scale_manager_v1_get_fractional_scale(c.fractional_scale.get(), s));
+        if (fractional)
+            wp_fractional_scale_v1_add_listener(fractional.get(), &kFractionalScaleListener, this);
+    }
+    add_surface_target(s, *this);
+}
+
+void WindowObject::map_layer(const Output& output)
+{
+    Connection& c = connection();
+    wl_surface* s = surface.surface();
+    role = Role::layer;
+    on_global = output.global;
+    if (home.empty() || output.name == home) {
+        home = output.name;
+        wait_for_home = false;
+    }
+    layer.reset(zwlr_layer_shell_v1_get_layer_surface(c.layer_shell.get(), s, output.proxy.get(), layer_of(stacking),
+                                                      kAppId));
+    zwlr_layer_surface_v1_add_listener(layer.get(), &kLayerListener, this);
+    zwlr_layer_surface_v1_set_size(layer.get(), static_cast<uint32_t>(width()), static_cast<uint32_t>(height()));
+    // Placed against the output's edges, not against the room the panels
+    // leave.
+    zwlr_layer_surface_v1_set_exclusive_zone(layer.get(), -1);
+    // A click on the face gives it the keyboard, so the close keys work; it
+    // never takes the keyboard by itself.
+    if (c.layer_shell_version >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION)
+        zwlr_layer_surface_v1_set_keyboard_interactivity(layer.get(),
+                                                         ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
+    if (place_pending) {
+        // A place given while there was no output to measure it from is
+        // kept when it lies on this one; elsewhere the window is centred.
+        place_pending = false;
+        const RECT at{x, y, x + width(), y + height()};
+        const RECT shared = intersected(at, output.rect());
+        if (shared.right > shared.left && shared.bottom > shared.top)
+            set_place(x, y, output.rect());
+        else
+            anchor = 0;
+    }
+    send_place();
+    // The outline goes with the first commit, which asks for the configure.
+    outline_changed = true;
+    send_outline();
+    wl_surface_commit(s);
+    state_changed = false;
+}
+
+void WindowObject::drop_layer()
+{
+    // A drag on the surface ends with it; the place it reached is on an
+    // output that is going, and is not kept.
+    moving = false;
+    remove_surface_target(surface.surface());
+    fractional.reset();
+    viewport.reset();
+    layer.reset();
+    role = Role::none;
+    on_global = 0;
+    entered.clear();
+    mapped_frame = false;
+    scale_unsent = true;
+    // A new surface takes the next layer surface: the old one leaves with
+    // whatever its compositor kept of it.
+    if (surface.renew())
+        hook_surface();
+}
+
+void WindowObject::follow_outputs()
+{
+    if (!visible || role == Role::toplevel || !connection().layer_shell)
+        return;
+    if (role == Role::layer) {
+        const Output* on = output_by_global(on_global);
+        const bool lost = !on || on->gone || on_global == refused_global;
+        if (!lost) {
+            // On an output that stays: back to its own once that is there.
+            if (home.empty() || on->name == home)
+                return;
+            const Output* own = output_to_go_on();
+            if (!own || own->name != home)
+                return;
+            drop_layer();
+            restore_home_place();
+            map_layer(*own);
+            return;
+        }
+        // Its own output went: the place it had there waits for it.
+        if (on && on->name == home)
+            keep_home_place();
+        drop_layer();
+    }
+    if (const Output* to = output_to_go_on()) {
+        if (to->name == home)
+            restore_home_place();
+        map_layer(*to);
     }
 }
 
@@ -323,48 +517,41 @@ void WindowObject::map()
     Connection& c = connection();
     wl_surface* s = surface.surface();
     if (c.layer_shell) {
-        role = Role::layer;
-        layer.reset(zwlr_layer_shell_v1_get_layer_surface(c.layer_shell.get(), s, nullptr, layer_of(stacking),
-                                                          kAppId));
-        zwlr_layer_surface_v1_add_listener(layer.get(), &kLayerListener, this);
-        zwlr_layer_surface_v1_set_size(layer.get(), static_cast<uint32_t>(width()),
-                                       static_cast<uint32_t>(height()));
-        // Placed against the output's edges, not against the room the
-        // panels leave.
-        zwlr_layer_surface_v1_set_exclusive_zone(layer.get(), -1);
-        // A click on the face gives it the keyboard, so the close keys work;
-        // it never takes the keyboard by itself.
-        if (c.layer_shell_version >= ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION)
-            zwlr_layer_surface_v1_set_keyboard_interactivity(layer.get(),
-                                                             ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
-        place_layer();
-    } else {
-        role = Role::toplevel;
-        xdg.reset(xdg_wm_base_get_xdg_surface(c.wm_base.get(), s));
-        xdg_surface_add_listener(xdg.get(), &kXdgSurfaceListener, this);
-        toplevel.reset(xdg_surface_get_toplevel(xdg.get()));
-        xdg_toplevel_add_listener(toplevel.get(), &kToplevelListener, this);
-        xdg_toplevel_set_title(toplevel.get(), params.caption.c_str());
-        xdg_toplevel_set_app_id(toplevel.get(), kAppId);
-        xdg_toplevel_set_min_size(toplevel.get(), width(), height());
-        xdg_toplevel_set_max_size(toplevel.get(), width(), height());
-        if (c.decorations && params.frame == WindowFrame::none) {
-            // The face draws no frame, and asks the compositor to draw none.
-            decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(c.decorations.get(), toplevel.get()));
-            zxdg_toplevel_decoration_v1_set_mode(decoration.get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+        if (const Output* output = output_to_go_on()) {
+            map_layer(*output);
+        } else if (!told_waiting && !wait_for_home && usable_outputs().empty()) {
+            // A window made for an output not there yet was said to wait
+            // for it by whoever asked for it.
+            told_waiting = true;
+            std::fprintf(stderr, "%s: the compositor has no output yet; the clock shows once it has one\n",
+                         DefaultApplicationTitle().c_str());
         }
-        if (!told_unplaceable) {
-            told_unplaceable = true;
-            const RECT centred = position_on_output();
-            if (placed && (x != centred.left || y != centred.top))
-                tell_unhonoured("-geometry", "place the clock");
-            if (stacking == WindowStacking::above)
-                tell_unhonoured("--above", "keep the clock above other windows");
-            else if (stacking == WindowStacking::below)
-                tell_unhonoured("--below", "keep the clock below other windows");
-        }
+        return;
     }
-    // The outline goes with the first commit, which asks for the configure.
+    role = Role::toplevel;
+    xdg.reset(xdg_wm_base_get_xdg_surface(c.wm_base.get(), s));
+    xdg_surface_add_listener(xdg.get(), &kXdgSurfaceListener, this);
+    toplevel.reset(xdg_surface_get_toplevel(xdg.get()));
+    xdg_toplevel_add_listener(toplevel.get(), &kToplevelListener, this);
+    xdg_toplevel_set_title(toplevel.get(), params.caption.c_str());
+    xdg_toplevel_set_app_id(toplevel.get(), kAppId);
+    xdg_toplevel_set_min_size(toplevel.get(), width(), height());
+    xdg_toplevel_set_max_size(toplevel.get(), width(), height());
+    if (c.decorations && params.frame == WindowFrame::none) {
+        // The face draws no frame, and asks the compositor to draw none.
+        decoration.reset(zxdg_decoration_manager_v1_get_toplevel_decoration(c.decorations.get(), toplevel.get()));
+        zxdg_toplevel_decoration_v1_set_mode(decoration.get(), ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+    }
+    if (!told_unplaceable) {
+        told_unplaceable = true;
+        const RECT centred = position_on_output();
+        if (placed && (x != centred.left || y != centred.top))
+            tell_unhonoured("-geometry", "place the clock");
+        if (stacking == WindowStacking::above)
+            tell_unhonoured("--above", "keep the clock above other windows");
+        else if (stacking == WindowStacking::below)
+            tell_unhonoured("--below", "keep the clock below other windows");
+    }
     outline_changed = true;
     send_outline();
     wl_surface_commit(s);
@@ -382,6 +569,7 @@ void WindowObject::unmap()
     xdg.reset();
     layer.reset();
     role = Role::none;
+    on_global = 0;
     moving = false;
     // The surface without a role shows nothing; it is mapped again with a
     // whole new frame.
@@ -469,7 +657,7 @@ void WindowObject::pointer_motion(const PointerMotion& motion)
 // Sends the layer surface's new place.
 void WindowObject::move_to(int to_x, int to_y)
 {
-    const RECT monitor = PrimaryMonitorRect();
+    const RECT monitor = output_rect();
     const RECT at = position_on_output();
     if (at.left == to_x && at.top == to_y)
         return;
@@ -480,16 +668,33 @@ void WindowObject::move_to(int to_x, int to_y)
     commit_state();
 }
 
+// The move ends where the pointer left the window; the window is then at
+// home on the output it was dragged on.
+void WindowObject::end_move()
+{
+    if (!moving)
+        return;
+    if (layer)
+        move_to(wanted_x, wanted_y);
+    moving = false;
+    if (const Output* on = current_output(); on && !on->gone) {
+        home = on->name;
+        wait_for_home = false;
+        home_place_kept = false;
+    }
+    deliver(WM_EXITSIZEMOVE);
+}
+
+void WindowObject::pointer_lost()
+{
+    end_move();
+}
+
 void WindowObject::pointer_button(uint32_t serial, uint32_t button, bool pressed)
 {
     if (!pressed) {
-        if (moving && button == press_button) {
-            // A drag without travel ends where the pointer left the window.
-            if (layer)
-                move_to(wanted_x, wanted_y);
-            moving = false;
-            deliver(WM_EXITSIZEMOVE);
-        }
+        if (moving && button == press_button)
+            end_move();
         return;
     }
     press_serial = serial;
@@ -558,23 +763,15 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
     auto w = std::make_unique<WindowObject>();
     w->params = params;
     w->sink = &sink;
+    w->home = params.monitor;
+    w->wait_for_home = !params.monitor.empty();
     // The form sizes its first picture for the scale GetDisplayScale gave
     // it before the window existed, which is this one.
     w->scale120 = first_scale120();
     if (!w->surface.create(picture_size(params.client_width, w->scale120),
                            picture_size(params.client_height, w->scale120)))
         return nullptr;
-    Connection& c = connection();
-    wl_surface_add_listener(w->surface.surface(), &kSurfaceListener, w.get());
-    if (c.viewporter)
-        w->viewport.reset(wp_viewporter_get_viewport(c.viewporter.get(), w->surface.surface()));
-    if (c.fractional_scale && w->viewport) {
-        w->fractional.reset(
-            wp_fractional_scale_manager_v1_get_fractional_scale(c.fractional_scale.get(), w->surface.surface()));
-        if (w->fractional)
-            wp_fractional_scale_v1_add_listener(w->fractional.get(), &kFractionalScaleListener, w.get());
-    }
-    add_surface_target(w->surface.surface(), *w);
+    w->hook_surface();
     own_windows().push_back(w.get());
     return w.release();
 }
@@ -620,13 +817,68 @@ RECT WindowScreenRect(HWND window)
     return window->position_on_output();
 }
 
+std::string WindowMonitor(HWND window)
+{
+    const Output* on = window->current_output();
+    return on && !on->gone ? on->name : std::string();
+}
+
+namespace {
+
+// The usable output that holds the most of the rectangle; null for none.
+const Output* output_holding_most(const RECT& window)
+{
+    const Output* best = nullptr;
+    long long best_area = 0;
+    for (const Output* output : usable_outputs()) {
+        const RECT shared = intersected(output->rect(), window);
+        const long long area =
+            static_cast<long long>(std::max(shared.right - shared.left, 0)) * std::max(shared.bottom - shared.top, 0);
+        if (area > best_area) {
+            best = output;
+            best_area = area;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// A place is in the compositor's logical space. It becomes anchors and
+// margins on the output that holds the most of the window there; a place
+// on another output than the surface's makes the surface anew on that one,
+// which is the window's own from then on. A toplevel cannot be placed.
 void MoveWindow(HWND window, int x, int y)
 {
     window->placed = true;
     window->x = x;
     window->y = y;
+    if (!connection().layer_shell)
+        return;
+    const Output* on = window->role == Role::layer ? window->current_output() : nullptr;
+    const Output* to = output_holding_most(RECT{x, y, x + window->width(), y + window->height()});
+    if (!to)
+        to = on && on->usable() ? on : window->output_to_go_on();
+    if (!to) {
+        window->place_pending = true;
+        return;
+    }
+    window->place_pending = false;
+    window->set_place(x, y, to->rect());
+    if (on && to != on) {
+        window->home = to->name;
+        window->home_place_kept = false;
+        window->drop_layer();
+        window->map_layer(*to);
+        return;
+    }
+    // A window not yet shown belongs where it is put, unless it waits for
+    // an output of its own: it then takes there the place it was given
+    // here.
+    if (window->role == Role::none && !window->wait_for_home)
+        window->home = to->name;
     if (window->layer) {
-        window->place_layer();
+        window->send_place();
         window->commit_state();
     }
 }
@@ -690,7 +942,7 @@ void BeginWindowMove(HWND window)
     // From here on the surface is held by its top left corner, wherever
     // its anchors kept it before.
     const RECT at = window->position_on_output();
-    const RECT monitor = PrimaryMonitorRect();
+    const RECT monitor = window->output_rect();
     window->anchor = kAnchorTop | kAnchorLeft;
     window->margin_left = at.left - monitor.left;
     window->margin_top = at.top - monitor.top;

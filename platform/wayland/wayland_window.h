@@ -54,14 +54,40 @@ struct WindowObject final : SurfaceTarget, common::PaintedWindow {
     bool scale_check = false;       // the outputs or the preference changed: see whether the scale did
     bool scale_unsent = true;       // the next frame carries the buffer's scale or the viewport's size
 
-    // Where the program put the window on the output, and how the layer
-    // surface keeps it there: the edges it is anchored to and its margins
-    // from them. Anchored nowhere, the compositor centres it.
+    // Where the program put the window, and how the layer surface keeps
+    // it there: the edges of its output it is anchored to and its margins
+    // from them. Anchored nowhere, the compositor centres it. The anchors
+    // and margins are the place: they hold on whichever output the surface
+    // is on, so the window keeps its place on its output when the outputs
+    // move about it, and takes the same place on another output it falls
+    // back to. A place given while there is no output at all to measure it
+    // from waits (place_pending) in x and y.
     bool placed = false;
+    bool place_pending = false;
     int x = 0, y = 0;
     uint32_t anchor = 0;
     int margin_left = 0, margin_top = 0, margin_right = 0, margin_bottom = 0;
     bool told_unplaceable = false;
+
+    // The output a layer surface belongs on, by name: the one it was made
+    // for, or the one the user or the program moved it to; empty until it
+    // is on one. Made for an output not there yet, the window waits for it
+    // (wait_for_home) with no surface. On another output while its own is
+    // gone, it comes back when an output of that name does, to the place
+    // it had there (home_anchor and home_margins).
+    std::string home;
+    bool wait_for_home = false;
+    bool home_place_kept = false;
+    uint32_t home_anchor = 0;
+    int home_margins[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    // The global of the output the layer surface was made on; 0 without
+    // one. The output of a layer surface the compositor closed is not used
+    // again (refused_global) until close_check, a round trip, has told
+    // whether it went or stays: staying, the close was the user's.
+    uint32_t on_global = 0;
+    uint32_t refused_global = 0;
+    Owned<wl_callback> close_check;
+    bool told_waiting = false;
 
     // The outline, as the compositor was last sent it and as it is now.
     UniqueRgn region;
@@ -116,13 +142,17 @@ struct WindowObject final : SurfaceTarget, common::PaintedWindow {
     }
 
     void pointer_motion(const PointerMotion& motion) override;
+    void pointer_lost() override;
     void pointer_button(uint32_t serial, uint32_t button, bool pressed) override;
     void key_pressed(xkb_keysym_t symbol, bool alt, bool control) override;
     void paint_if_needed() override;
     void tell_seen() override;
     void send_requests() override;
 
-    bool seen() const { return !suspended && !surface.frame_late(); }
+    // A shown window with no surface, waiting for an output, is seen by no
+    // one either.
+    bool seen() const { return !waiting() && !suspended && !surface.frame_late(); }
+    bool waiting() const { return visible && role == Role::none; }
     // Whether requests may go to the compositor: nothing does while no one
     // sees the window, but for its first frame.
     bool may_send() const { return seen() || !mapped_frame; }
@@ -140,11 +170,39 @@ struct WindowObject final : SurfaceTarget, common::PaintedWindow {
     void map();
     void unmap();
     void configured() { surface.set_ready(true); paint_due = true; }
-    void place_layer();
     void send_outline();
     void commit_state();
     void move_to(int to_x, int to_y);
+    void end_move();
     RECT position_on_output() const;
+    // The output the window is on: the layer surface's, or the first a
+    // toplevel entered; null on none.
+    const Output* current_output() const;
+    // The output a layer surface goes on now: its own where it is there,
+    // else (unless it waits for its own) the first usable one; null for
+    // none.
+    const Output* output_to_go_on() const;
+    // The rectangle the window's place is measured from: its output's, or
+    // that of the output it would go on.
+    RECT output_rect() const;
+    // Turns a place in the compositor's space into anchors and margins on
+    // the output `monitor`.
+    void set_place(int to_x, int to_y, const RECT& monitor);
+    void keep_home_place();
+    void restore_home_place();
+    // Makes the layer surface on `output`, a new surface for a window that
+    // had one before.
+    void map_layer(const Output& output);
+    // Lets the layer surface go, and the surface with it, keeping the
+    // window's picture and place.
+    void drop_layer();
+    // Puts the layer surface on the output it belongs on, if it is not on
+    // it: after the outputs changed, or the compositor closed it.
+    void follow_outputs();
+    // Hooks the listeners, the viewport and the fractional scale to a new
+    // surface.
+    void hook_surface();
+    void send_place();
     int wanted_scale120() const;
     void follow_scale();
     void send_scale();

@@ -269,4 +269,43 @@ TEST_F(KwinFractionalTest, TheFaceIsDrawnAtTheFractionalScaleAndShownPixelForPix
     EXPECT_NE(log.find("set_destination(600, 600)"), std::string::npos) << "shown over 600 logical pixels";
 }
 
+// Two virtual outputs side by side, the clock put on the second with
+// --output: turned off as the display settings do, the output takes the
+// clock's layer surface with it, and the clock shows on the first at once;
+// turned on again, the output has the clock back.
+TEST(KwinOutputs, TheClockLeavesATurnedOffOutputAndComesBackWhenItIsTurnedOn)
+{
+    const std::string reason = KwinServer::skip_reason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    std::unique_ptr<KwinServer> kwin;
+    try {
+        kwin = std::make_unique<KwinServer>(1.0, 2);
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "KWin cannot start here: " << error.what();
+    }
+    const auto face_on = [&](int output) {
+        const Box box = test::drawn_box(kwin->screenshot_of(output));
+        return box.right - box.left > kFace - 10 && box.bottom - box.top > kFace - 10;
+    };
+    Clock clock(*kwin, {"--output", "Virtual-1"});
+    ASSERT_TRUE(test::eventually([&] { return face_on(1); }, 10.0))
+        << clock.errors() << kwin->screenshot_of(1).save_png("kwin-outputs-start");
+    EXPECT_FALSE(face_on(0)) << kwin->screenshot_of(0).save_png("kwin-outputs-start-first");
+
+    const std::string off = kwin->enable_output("Virtual-1", false);
+    if (off.find("not installed") != std::string::npos)
+        GTEST_SKIP() << off;
+    ASSERT_EQ(off, "");
+    EXPECT_TRUE(test::eventually([&] { return face_on(0); }, 1.0))
+        << clock.errors() << kwin->screenshot_of(0).save_png("kwin-outputs-off");
+    EXPECT_TRUE(clock.running()) << clock.errors();
+
+    ASSERT_EQ(kwin->enable_output("Virtual-1", true), "");
+    EXPECT_TRUE(test::eventually([&] { return face_on(1) && !face_on(0); }, 10.0))
+        << clock.errors() << kwin->screenshot_of(1).save_png("kwin-outputs-on");
+    EXPECT_EQ(clock.errors(), "");
+    EXPECT_EQ(clock.end_with(SIGTERM), 0);
+}
+
 }  // namespace

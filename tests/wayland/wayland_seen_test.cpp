@@ -10,7 +10,6 @@
 #include "wayland/support/sway_server.h"
 #include "x11/x_server.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -202,10 +201,10 @@ TEST(WaylandSeen, UnderAFullscreenWindowTheClockSendsNothingAndUncoveredShowsThe
 }
 
 // sway stopped, as a compositor that hangs, for longer than a step of the
-// minute hand: a clock asked for the largest size, drawn as large as the
-// output allows, whose outline alone is thousands of requests, sends none
-// meanwhile, so nothing piles up in its connection or the compositor's
-// socket; resumed, it shows the time within a second and goes on.
+// minute hand: a clock of the largest size the output holds, whose outline
+// alone is thousands of requests, sends none meanwhile, so nothing piles up
+// in its connection or the compositor's socket; resumed, it shows the time
+// within a second and goes on.
 TEST(WaylandSeen, AStoppedCompositorIsSentNothingAndResumedTheClockShowsTheTime)
 {
     if (const std::string reason = test::SwayServer::skip_reason(); !reason.empty())
@@ -213,8 +212,10 @@ TEST(WaylandSeen, AStoppedCompositorIsSentNothingAndResumedTheClockShowsTheTime)
     test::SwayServer sway;
     Clock clock(sway, {"--size", "2400"}, kLogRequests);
     ASSERT_GT(test::wait_for_face(sway).right, 0) << own_errors(clock);
-    // The face is as high as the output, centred on it: its second hand,
-    // 380 pixels long, is read inside the output.
+    // The face is drawn as large as the output is high, centred on it, and
+    // says so once.
+    const std::string capped = "dialclock: a face of 2400 pixels at the display's scale of 1 would be bigger than "
+                               "its monitor, 800 pixels high; it is drawn 800 pixels wide\n";
     constexpr int radius = 350;
     std::string why;
     ASSERT_GE(time_shown_after(sway, radius, wall_seconds(), 5.0, why), 0) << why;
@@ -232,9 +233,7 @@ TEST(WaylandSeen, AStoppedCompositorIsSentNothingAndResumedTheClockShowsTheTime)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_TRUE(look_at_time(sway, radius).current);
     EXPECT_EQ(kill(clock.pid(), 0), 0) << "the clock ended";
-    const std::string said = own_errors(clock);
-    EXPECT_NE(said.find("bigger than its monitor"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line, about the size alone: " << said;
+    EXPECT_EQ(own_errors(clock), capped);
     EXPECT_EQ(clock.end_with(SIGTERM), 0);
 }
 

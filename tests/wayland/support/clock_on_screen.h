@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -114,6 +115,8 @@ public:
         return wait(5);
     }
     std::string errors() const { return read_file(m_stderr); }
+    // Whether it still runs: it has not ended, nor been waited for.
+    bool running() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
 
 private:
     static std::vector<std::string> with(std::vector<std::string> env, const std::vector<std::string>& more)

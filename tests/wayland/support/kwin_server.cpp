@@ -1,5 +1,7 @@
 #include "wayland/support/kwin_server.h"
 
+#include "wayland/support/client_process.h"
+
 #include "x11/x_server.h"
 
 #include <cerrno>
@@ -84,7 +86,7 @@ std::string KwinServer::skip_reason()
     return why_no_compositor_user(kRefusal);
 }
 
-KwinServer::KwinServer(double scale)
+KwinServer::KwinServer(double scale, int outputs)
 {
     std::string reason = skip_reason();
     if (!reason.empty())
@@ -95,6 +97,8 @@ KwinServer::KwinServer(double scale)
         "kwin", "KWin", m_user, std::vector<std::string>{"runtime", "home", "home/.config"}, "kwin.log");
     const std::string runtime = m_launch->path("runtime");
     const std::string home = m_launch->path("home");
+    m_runtime = runtime;
+    m_home = home;
     // The packaged program carries a file capability, which a container may
     // refuse to run (EPERM); a plain copy of it runs anywhere.
     const std::string kwin = m_launch->path("kwin_wayland");
@@ -118,7 +122,8 @@ KwinServer::KwinServer(double scale)
         "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0/bus.tmp\" && mv \"$0/bus.tmp\" \"$0/bus\" && "
         "exec setpriv --pdeathsig TERM -- \"$@\"",
         runtime, kwin, "--virtual", "--width", std::to_string(output_width), "--height", std::to_string(output_height),
-        "--scale", std::to_string(scale), "--xwayland", "--socket", kSocketName};
+        "--scale", std::to_string(scale), "--output-count", std::to_string(outputs), "--xwayland", "--socket",
+        kSocketName};
     m_pid = m_launch->spawn(command, environment, m_launch->dir());
     if (m_pid < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -181,13 +186,13 @@ std::string KwinServer::log() const
     return m_launch->log();
 }
 
-Screenshot KwinServer::screenshot() const
+Screenshot KwinServer::screenshot_of(int index) const
 {
     // A busy KWin (it draws with a software OpenGL) may let one call time
     // out; the third failure is the answer.
     for (int attempt = 1;; ++attempt) {
         try {
-            return capture();
+            return capture(index * output_width);
         } catch (const std::runtime_error&) {
             if (attempt == 3)
                 throw;
@@ -195,7 +200,7 @@ Screenshot KwinServer::screenshot() const
     }
 }
 
-Screenshot KwinServer::capture() const
+Screenshot KwinServer::capture(int left) const
 {
     // KWin writes the picture into the file the call hands it (gdbus passes
     // its descriptor 3 as the handle 3) and answers with its size and
@@ -216,9 +221,10 @@ Screenshot KwinServer::capture() const
     const pid_t pid = spawn(
         as_compositor_user({"sh", "-c",
                             "exec timeout 20 gdbus call --session --dest org.kde.KWin --object-path "
-                            "/org/kde/KWin/ScreenShot2 --method org.kde.KWin.ScreenShot2.CaptureArea 'int32 0' "
+                            "/org/kde/KWin/ScreenShot2 --method org.kde.KWin.ScreenShot2.CaptureArea \"int32 $4\" "
                             "'int32 0' \"uint32 $2\" \"uint32 $3\" '@a{sv} {\"native-resolution\": <true>}' 'handle 3' 3>\"$0\" >\"$1\" 2>&1",
-                            picture, answer, std::to_string(output_width), std::to_string(output_height)}),
+                            picture, answer, std::to_string(output_width), std::to_string(output_height),
+                            std::to_string(left)}),
         {"DBUS_SESSION_BUS_ADDRESS=" + m_bus});
     const int status = wait_for_exit(pid, 25);
     const std::string text = read_text(answer);
@@ -247,6 +253,23 @@ Screenshot KwinServer::capture() const
             out[2] = pixel[0];
         }
     return Screenshot(static_cast<int>(width), static_cast<int>(height), std::move(rgb));
+}
+
+std::string KwinServer::enable_output(const std::string& name, bool enabled) const
+{
+    if (find_program("kscreen-doctor").empty())
+        return "kscreen-doctor is not installed; install the libkf5screen-bin package";
+    // kscreen-doctor reaches KWin through its Wayland connection, which Qt
+    // makes only with its Wayland platform plugin.
+    const ClientRun run = run_client(
+        as_compositor_user({"kscreen-doctor", "output." + name + (enabled ? ".enable" : ".disable")}),
+        {"XDG_RUNTIME_DIR=" + m_runtime, "HOME=" + m_home, "WAYLAND_DISPLAY=" + m_socket, "QT_QPA_PLATFORM=wayland",
+         "DBUS_SESSION_BUS_ADDRESS=" + m_bus, "DISPLAY="},
+        20.0);
+    if (run.status == 0)
+        return {};
+    return "kscreen-doctor failed (status " + std::to_string(run.status) +
+           "; without the qtwayland5 package it cannot reach KWin): " + run.output;
 }
 
 void KwinServer::stop()

@@ -30,7 +30,9 @@ public:
     // The virtual output is output_width x output_height logical pixels at
     // any scale; at a scale other than 1 it has that many times the pixels,
     // and screenshots are as many times bigger.
-    explicit KwinServer(double scale = 1.0);
+    // With more than one output, they are named Virtual-0, Virtual-1, ...
+    // and lie side by side, each output_width wide.
+    explicit KwinServer(double scale = 1.0, int outputs = 1);
     ~KwinServer();
     KwinServer(const KwinServer&) = delete;
     KwinServer& operator=(const KwinServer&) = delete;
@@ -49,10 +51,17 @@ public:
     std::string log() const;
     // The whole output in its own pixels, through org.kde.KWin.ScreenShot2; throws
     // std::runtime_error when KWin gives none.
-    Screenshot screenshot() const;
+    Screenshot screenshot() const { return screenshot_of(0); }
+    // The output the `index`th, counted from the left.
+    Screenshot screenshot_of(int index) const;
+
+    // Turns the output on or off through KWin's output management, as the
+    // desktop's display settings do, with kscreen-doctor; empty when done,
+    // else what went wrong.
+    std::string enable_output(const std::string& name, bool enabled) const;
 
 private:
-    Screenshot capture() const;
+    Screenshot capture(int left) const;
     void stop();
 
     TestUser m_user{};
@@ -60,6 +69,7 @@ private:
     std::string m_socket;
     std::string m_x_display;
     std::string m_bus;  // the session bus KWin is on
+    std::string m_runtime, m_home;
     pid_t m_pid = -1;       // dbus-run-session
     pid_t m_kwin_pid = -1;  // KWin, its child
 };

@@ -37,8 +37,22 @@ std::string SwayServer::skip_reason()
     return why_no_compositor_user(kRefusal);
 }
 
-SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour, int scale) : m_scale(scale)
+SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour, int scale)
+    : SwayServer([&] {
+          SwaySetup setup;
+          setup.xwayland = xwayland;
+          setup.ground = ground_colour;
+          setup.scale = scale;
+          return setup;
+      }())
 {
+}
+
+SwayServer::SwayServer(const SwaySetup& setup) : m_scale(setup.scale)
+{
+    const Xwayland xwayland = setup.xwayland;
+    const unsigned ground_colour = setup.ground;
+    const int scale = setup.scale;
     TestUser user{};
     std::string reason;
     if (find_program("sway").empty())
@@ -56,16 +70,24 @@ SwayServer::SwayServer(Xwayland xwayland, unsigned ground_colour, int scale) : m
         std::ofstream out(config);
         char colour[8];
         std::snprintf(colour, sizeof colour, "%06x", ground_colour & 0xFFFFFFu);
-        out << "output * bg #" << colour << " solid_color\n"
-            << "output HEADLESS-1 mode " << output_width * scale << "x" << output_height * scale << " scale "
-            << scale << "\n"
-            << "xwayland " << (xwayland == Xwayland::force ? "force" : "disable") << "\n";
+        out << "output * bg #" << colour << " solid_color\n";
+        if (setup.parent_socket.empty())
+            out << "output HEADLESS-1 mode " << setup.width * scale << "x" << setup.height * scale << " scale "
+                << scale << "\n";
+        out << "xwayland " << (xwayland == Xwayland::force ? "force" : "disable") << "\n" << setup.config;
     }
     chmod(config.c_str(), 0644);
 
-    const std::vector<std::string> environment = compositor_environment(
-        m_launch->dir(), {"XDG_RUNTIME_DIR=" + m_runtime_dir, "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
-                          "WLR_RENDERER=pixman", "WLR_HEADLESS_OUTPUTS=1"});
+    const std::string outputs = std::to_string(setup.outputs);
+    const std::vector<std::string> backend =
+        setup.parent_socket.empty()
+            ? std::vector<std::string>{"WLR_BACKENDS=headless", "WLR_HEADLESS_OUTPUTS=" + outputs}
+            : std::vector<std::string>{"WLR_BACKENDS=wayland", "WLR_WL_OUTPUTS=" + outputs,
+                                       "WAYLAND_DISPLAY=" + setup.parent_socket};
+    std::vector<std::string> more = {"XDG_RUNTIME_DIR=" + m_runtime_dir, "WLR_LIBINPUT_NO_DEVICES=1",
+                                     "WLR_RENDERER=pixman"};
+    more.insert(more.end(), backend.begin(), backend.end());
+    const std::vector<std::string> environment = compositor_environment(m_launch->dir(), more);
     const auto started = std::chrono::steady_clock::now();
     m_pid = m_launch->spawn({"sway", "-d", "-c", config}, environment, m_launch->dir());
     if (m_pid < 0)

@@ -16,6 +16,20 @@ namespace test {
 
 enum class Xwayland { disable, force };
 
+// What a sway is made of beyond its defaults: its outputs are headless ones
+// of output_width x output_height, or, given a parent compositor's socket,
+// windows of that compositor (sway's Wayland backend), `outputs` of them;
+// `config` is more of its configuration, whole lines.
+struct SwaySetup {
+    Xwayland xwayland = Xwayland::disable;
+    unsigned ground = 0xff0000;
+    int scale = 1;
+    int width = 1280, height = 800;
+    std::string parent_socket;
+    int outputs = 1;
+    std::string config;
+};
+
 class SwayServer {
 public:
     static constexpr int output_width = 1280;
@@ -42,6 +56,7 @@ public:
     // output_height times the scale, so that the logical output is the
     // same, and screenshots are that many times bigger.
     SwayServer(Xwayland xwayland, unsigned ground_colour, int scale = 1);
+    explicit SwayServer(const SwaySetup& setup);
     ~SwayServer();
     SwayServer(const SwayServer&) = delete;
     SwayServer& operator=(const SwayServer&) = delete;
