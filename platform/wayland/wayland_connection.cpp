@@ -26,9 +26,15 @@ void on_library_message(const char* format, va_list arguments)
 {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
-    g_library_message = text;
-    while (!g_library_message.empty() && (g_library_message.back() == '\n' || g_library_message.back() == ' '))
-        g_library_message.pop_back();
+    // The library's line, reduced to its reason: without the "error: " it
+    // starts with and the full stop it ends with, it reads as part of the
+    // program's own line.
+    std::string_view line = text;
+    if (line.rfind("error: ", 0) == 0)
+        line.remove_prefix(7);
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '.'))
+        line.remove_suffix(1);
+    g_library_message = line;
 }
 
 // The versions this program is written against; a compositor offering

@@ -15,6 +15,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 
@@ -208,8 +209,11 @@ uint32_t layer_of(WindowStacking stacking)
 
 void tell_unhonoured(const char* option, const char* what)
 {
-    std::fprintf(stderr, "%s: %s is ignored: this Wayland compositor has no layer-shell to %s; --platform x11 can\n",
-                 DefaultApplicationTitle().c_str(), option, what);
+    // X11 is advice only where there is an X display to use.
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: %s is ignored: this Wayland compositor has no layer-shell to %s%s\n",
+                 DefaultApplicationTitle().c_str(), option, what,
+                 display && *display ? "; --platform x11 can" : "");
 }
 
 }  // namespace
@@ -433,6 +437,8 @@ void WindowObject::map_layer(const Output& output)
     layer.reset(zwlr_layer_shell_v1_get_layer_surface(c.layer_shell.get(), s, output.proxy.get(), layer_of(stacking),
                                                       kAppId));
     zwlr_layer_surface_v1_add_listener(layer.get(), &kLayerListener, this);
+    if (params.pointer == PointerInput::passes)
+        set_input(nullptr);
     zwlr_layer_surface_v1_set_size(layer.get(), static_cast<uint32_t>(width()), static_cast<uint32_t>(height()));
     // Placed against the output's edges, not against the room the panels
     // leave.
@@ -533,6 +539,8 @@ void WindowObject::map()
     xdg_surface_add_listener(xdg.get(), &kXdgSurfaceListener, this);
     toplevel.reset(xdg_surface_get_toplevel(xdg.get()));
     xdg_toplevel_add_listener(toplevel.get(), &kToplevelListener, this);
+    if (params.pointer == PointerInput::passes)
+        set_input(nullptr);
     xdg_toplevel_set_title(toplevel.get(), params.caption.c_str());
     xdg_toplevel_set_app_id(toplevel.get(), kAppId);
     xdg_toplevel_set_min_size(toplevel.get(), width(), height());
@@ -579,6 +587,18 @@ void WindowObject::unmap()
     scale_unsent = true;
 }
 
+void WindowObject::set_input(wl_region* outline)
+{
+    if (params.pointer == PointerInput::passes) {
+        if (!no_input)
+            no_input.reset(wl_compositor_create_region(connection().compositor.get()));
+        if (!no_input)
+            return;
+        outline = no_input.get();
+    }
+    wl_surface_set_input_region(surface.surface(), outline);
+}
+
 // Sends the outline as the input region (clicks on a cut-out pixel reach
 // what is below) and the opaque region, when it changed since it was sent.
 void WindowObject::send_outline()
@@ -588,7 +608,7 @@ void WindowObject::send_outline()
     outline_changed = false;
     wl_surface* s = surface.surface();
     if (!cut_out()) {
-        wl_surface_set_input_region(s, nullptr);
+        set_input(nullptr);
         wl_surface_set_opaque_region(s, nullptr);
         sent_bands.clear();
         sent_outline = false;
@@ -616,7 +636,7 @@ void WindowObject::send_outline()
             wl_region_subtract(shape.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
     const bool scaled = surface.width() != width() || surface.height() != height();
-    wl_surface_set_input_region(s, shape.get());
+    set_input(shape.get());
     wl_surface_set_opaque_region(s, scaled ? nullptr : shape.get());
     sent_bands = wanted;
     sent_outline = true;

@@ -106,6 +106,8 @@ struct WindowObject final : SurfaceTarget, common::PaintedWindow {
     // The region the compositor was sent the outline in, kept holding
     // sent_bands, so that a new outline changes only what differs.
     Owned<wl_region> shape;
+    // The empty region a window every click passes through takes input in.
+    Owned<wl_region> no_input;
     std::vector<RegionStep> steps;
     bool outline_changed = false;
     bool sent_outline = false;  // the compositor has an outline, sent_bands
@@ -171,6 +173,9 @@ struct WindowObject final : SurfaceTarget, common::PaintedWindow {
     void unmap();
     void configured() { surface.set_ready(true); paint_due = true; }
     void send_outline();
+    // Gives the surface the region that takes clicks: the outline's, or
+    // none at all where every click passes through.
+    void set_input(wl_region* outline);
     void commit_state();
     void move_to(int to_x, int to_y);
     void end_move();

@@ -251,6 +251,24 @@ TEST_P(WaylandInputTest, TheNextStartPutsTheClockWhereADragLeftIt)
     EXPECT_EQ(again.errors(), "");
 }
 
+// With --click-through the surface takes no click anywhere: a click on a
+// stroke reaches the surface below, and a right drag from it moves nothing.
+TEST_P(WaylandInputTest, ClickThroughLetsAClickOnAStrokeReachTheSurfaceBelow)
+{
+    EXPECT_EQ(m_clock->end_with(SIGTERM), 0);
+    m_clock = std::make_unique<test::Clock>(*m_sway,
+                                            std::vector<std::string>{"-geometry", "+100+80", "--click-through"});
+    ASSERT_EQ(window_origin(test::wait_for_face(*m_sway)), std::make_pair(kX, kY)) << m_clock->errors();
+    pointer("click " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY) + " left");
+    EXPECT_EQ(logged_press(), "press 272 " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY))
+        << "logged: " << m_logger->output();
+    right_drag(kStrokeX, kStrokeY, 200, 100);
+    EXPECT_EQ(logged_press(), "press 273 " + std::to_string(kStrokeX) + " " + std::to_string(kStrokeY))
+        << "the right press reached the surface below; logged: " << m_logger->output();
+    EXPECT_EQ(window_origin(test::wait_for_face(*m_sway)), std::make_pair(kX, kY)) << "the clock was not dragged";
+    EXPECT_EQ(m_clock->errors(), "");
+}
+
 TEST_P(WaylandInputTest, ARightDragFromAHoleMovesNothing)
 {
     right_drag(kHoleX, kHoleY, 200, 100);
@@ -418,6 +436,9 @@ TEST(WaylandSelection, AWindowSystemThatCannotStartIsOneLineAndStatusOne)
         {{}, {"WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "DISPLAY="}, "neither WAYLAND_DISPLAY nor DISPLAY is set"},
         {{}, {"WAYLAND_DISPLAY=/nonexistent/wayland-9", "WAYLAND_SOCKET=", "DISPLAY="},
          "cannot connect to the Wayland compositor"},
+        // The library's own complaint is its reason alone, inside the line.
+        {{}, {"WAYLAND_DISPLAY=nope", "WAYLAND_SOCKET=", "DISPLAY=", "XDG_RUNTIME_DIR="},
+         "cannot connect to the Wayland compositor \"nope\": XDG_RUNTIME_DIR is invalid or not set in the environment\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -489,15 +510,22 @@ TEST(WaylandSelection, WithoutLayerShellX11WhereThereIsAnXDisplayElseAToplevel)
         EXPECT_EQ(clock.wait(5), 0);
         EXPECT_EQ(clock.errors(), "");
     }
+    // Each line names what is ignored, and points at X11 only where there
+    // is an X display for it.
     const struct {
         std::vector<std::string> arguments;
         std::vector<std::string> env;
         std::vector<std::string> told;  // the options each line names
+        bool x_advice;
     } cases[] = {
-        {{}, {wayland, "DISPLAY="}, {}},
-        {{"--platform", "wayland"}, {wayland, "DISPLAY=" + x.name()}, {}},
-        {{"--platform", "wayland", "-geometry", "+10+10", "--below"}, {wayland, "DISPLAY="}, {"-geometry", "--below"}},
-        {{"--above"}, {wayland, "DISPLAY="}, {"--above"}},
+        {{}, {wayland, "DISPLAY="}, {}, false},
+        {{"--platform", "wayland"}, {wayland, "DISPLAY=" + x.name()}, {}, false},
+        {{"--platform", "wayland", "-geometry", "+10+10", "--below"},
+         {wayland, "DISPLAY="},
+         {"-geometry", "--below"},
+         false},
+        {{"--above"}, {wayland, "DISPLAY="}, {"--above"}, false},
+        {{"--platform", "wayland", "--above"}, {wayland, "DISPLAY=" + x.name()}, {"--above"}, true},
     };
     for (const auto& c : cases) {
         Clock clock(c.env, c.arguments);
@@ -508,7 +536,7 @@ TEST(WaylandSelection, WithoutLayerShellX11WhereThereIsAnXDisplayElseAToplevel)
         for (const std::string& option : c.told) {
             const size_t line = message.find("dialclock: " + option + " is ignored");
             EXPECT_NE(line, std::string::npos) << message;
-            EXPECT_NE(message.find("--platform x11", line), std::string::npos) << message;
+            EXPECT_EQ(message.find("--platform x11", line) != std::string::npos, c.x_advice) << message;
         }
         EXPECT_EQ(test::find_window(display, "Form1"), 0u);
     }
