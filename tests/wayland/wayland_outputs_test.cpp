@@ -208,6 +208,9 @@ TEST_F(WaylandOutputsTest, ADragOnTheSecondOutputMovesTheClockExactlyAndItsPlace
         step("move " + std::to_string(from_x + 7 * i) + " " + std::to_string(from_y + 24 * i / 10));
     step("release right");
     const std::pair<int, int> moved{1040 + 70, 20 + 24};
+    // A loaded compositor may show a frame or two from before its last
+    // margins; the place the drag left is what is waited for.
+    test::eventually([&] { return window_on(*m_nested, "WL-2", 2.0) == std::optional(moved); }, 6.0);
     EXPECT_EQ(window_on(*m_nested, "WL-2"), std::optional(moved)) << shot_of(*m_nested, "outputs-drag-end");
     ASSERT_TRUE(test::eventually(
         [&] { return read_file(g_state_folder.position_file()).find("output=WL-2") != std::string::npos; }, 5.0))
