@@ -353,6 +353,9 @@ std::optional<ErrorBox> close_error_box()
     icons.error = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_ERROR));
     ::EnumChildWindows(box, find_icon, reinterpret_cast<LPARAM>(&icons));
     found.error_icon = icons.found;
+    ::RECT frame{};
+    if (::GetWindowRect(box, &frame))
+        found.frame = portable_rect(frame);
     if (!::PostMessageW(box, WM_COMMAND, IDOK, 0))
         return std::nullopt;
     return found;

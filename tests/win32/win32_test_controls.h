@@ -106,13 +106,15 @@ public:
     void set(HWND window, bool cloaked);
 };
 
-// An error box of this thread, as a user would read it.
+// A message box of this thread (an error's, or the help's), as a user
+// would read it.
 struct ErrorBox {
     std::string title;
     std::string text;
     bool error_icon = false;  // shows the system's error icon
+    RECT frame{0, 0, 0, 0};   // on the screen, its caption and border included
 };
-// The error box this thread has open, closed as with its OK button;
+// The message box this thread has open, closed as with its OK button;
 // nothing when none is open.
 std::optional<ErrorBox> close_error_box();
 
