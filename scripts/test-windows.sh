@@ -24,9 +24,10 @@ root=$PWD
 # user's locale from, an X server with a window manager for the windows, and
 # XTest to drag them, X-Resource to count what they hold; icoutils assembles the program's icon file (icotool)
 # and finds it in the programs (wrestool). The Unicode CLDR (unicode-cldr-core) pairs IANA zone names with
-# Windows' zones, for --zone.
+# Windows' zones, for --zone. A compositing manager (picom) shows the clock that lets clicks through as
+# composited desktops do.
 WINDOWS_PACKAGES=(mingw-w64 wine64 fonts-wine googletest libgtest-dev locales xvfb openbox libxtst-dev libxres-dev icoutils
-  unicode-cldr-core)
+  unicode-cldr-core picom)
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)

@@ -18,7 +18,7 @@ BOOL CALLBACK add_named_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) noex
     if (!::GetMonitorInfoW(monitor, reinterpret_cast<MONITORINFO*>(&info)))
         return TRUE;
     try {
-        MonitorInfo named{to_utf8(info.szDevice),
+        MonitorInfo named{win32::to_utf8(info.szDevice),
                           RECT{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom},
                           (info.dwFlags & MONITORINFOF_PRIMARY) != 0};
         monitors.insert(named.primary ? monitors.begin() : monitors.end(), std::move(named));
@@ -43,10 +43,10 @@ std::string WindowMonitor(HWND window)
 {
     MONITORINFOEXW info{};
     info.cbSize = sizeof info;
-    const HMONITOR monitor = ::MonitorFromWindow(native(window), MONITOR_DEFAULTTONULL);
+    const HMONITOR monitor = ::MonitorFromWindow(win32::native(window), MONITOR_DEFAULTTONULL);
     if (!monitor || !::GetMonitorInfoW(monitor, reinterpret_cast<MONITORINFO*>(&info)))
         return {};
-    return to_utf8(info.szDevice);
+    return win32::to_utf8(info.szDevice);
 }
 
 }  // namespace platform

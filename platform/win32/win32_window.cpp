@@ -394,6 +394,12 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
         w->style = WS_OVERLAPPEDWINDOW;
         w->ex_style = 0;
     }
+    // The one top-level window the system passes every click through, to
+    // whatever lies below it, this program's windows or another's: one that
+    // is both layered and transparent. It keeps its outline and its place
+    // off the taskbar.
+    if (params.pointer == PointerInput::passes)
+        w->ex_style |= WS_EX_LAYERED | WS_EX_TRANSPARENT;
     ::RECT frame{0, 0, params.client_width, params.client_height};
     if (!::AdjustWindowRectEx(&frame, w->style, FALSE, w->ex_style))
         return nullptr;
@@ -408,6 +414,15 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink)
     if (!hwnd)
         return nullptr;
     w->hwnd = hwnd;
+    // A layered window shows nothing until it is told how to be drawn:
+    // wholly opaque, from its own paints, cut by its outline as any window.
+    if ((w->ex_style & WS_EX_LAYERED) && !::SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA)) {
+        // Detached first: no message of its end reaches the form, which
+        // never had the window.
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        ::DestroyWindow(hwnd);
+        return nullptr;
+    }
     if (params.icon_rgba.size() == static_cast<std::size_t>(kIconSize * kIconSize * 4)) {
         w->icon = win32::make_icon(params.icon_rgba);
         // Without its own icon the window shows the class's; that is all a

@@ -1,6 +1,7 @@
-// Timers and the message loop, the error box, the program's name and icon,
-// and the date, time and locale of the win32 backend.
+// Timers and the message loop, the error box and the help's, the program's
+// name and icon, and the date, time and locale of the win32 backend.
 #include "app/Main1.h"
+#include "app/command_line.h"
 #include "platform/test_hooks.h"
 #include "win32/win32_test_controls.h"
 
@@ -175,6 +176,32 @@ TEST(Win32ErrorBox, ShowsTitleTextAndErrorIconUntilClosed)
         EXPECT_EQ(reader.boxes[0].text, c.text);
         EXPECT_TRUE(reader.boxes[0].error_icon);
     }
+}
+
+// The help is a message box, as a program without a console shows it. It
+// must fit a screen 768 pixels high less a taskbar of 40, and name only
+// what this system has: no X display, no choice of window system, no keys
+// of Wayland's.
+TEST(Win32CommandLine, HelpBoxFitsASmallScreenAndNamesOnlyWhatWindowsHas)
+{
+    constexpr int kTallestBox = 768 - 40;
+    BoxReader reader;
+    // Returns once the reader has closed the box from inside its loop.
+    EXPECT_EQ(RunProgram({"--help"}), 0);
+    ASSERT_EQ(reader.boxes.size(), 1u);
+    const win32::ErrorBox& box = reader.boxes[0];
+    EXPECT_EQ(box.title, DefaultApplicationTitle());
+    std::string usage = UsageText();
+    usage.pop_back();  // the newline a console would want
+    EXPECT_EQ(box.text, usage);
+    EXPECT_FALSE(box.error_icon);
+    const int height = box.frame.bottom - box.frame.top;
+    EXPECT_GT(height, 0);
+    EXPECT_LE(height, kTallestBox) << "the box is " << height - kTallestBox << " pixels too tall";
+    for (const char* absent : {"-display", "--platform", "Wayland", "X11", "Ctrl+W"}) {
+        EXPECT_EQ(box.text.find(absent), std::string::npos) << absent;
+    }
+    EXPECT_NE(box.text.find("--click-through"), std::string::npos) << "the options are there";
 }
 
 TEST(Win32Application, TitleIsTheExecutablesNameWithoutExtension)

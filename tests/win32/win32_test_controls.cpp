@@ -150,7 +150,14 @@ WindowFacts window_facts(platform::HWND window)
     facts.visible = ::IsWindowVisible(hwnd) != 0;
     const LONG style = ::GetWindowLongW(hwnd, GWL_STYLE);
     facts.popup = (style & WS_POPUP) != 0 && (style & (WS_CAPTION | WS_THICKFRAME)) == 0;
-    facts.tool_window = (::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
+    const LONG ex_style = ::GetWindowLongW(hwnd, GWL_EXSTYLE);
+    facts.tool_window = (ex_style & WS_EX_TOOLWINDOW) != 0;
+    facts.layered = (ex_style & WS_EX_LAYERED) != 0;
+    facts.transparent = (ex_style & WS_EX_TRANSPARENT) != 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if (facts.layered && ::GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) && (flags & LWA_ALPHA))
+        facts.opacity = alpha;
     facts.icon_rgba = icon_pixels(reinterpret_cast<::HICON>(::SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0)));
     return facts;
 }
@@ -346,9 +353,61 @@ std::optional<ErrorBox> close_error_box()
     icons.error = ::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_ERROR));
     ::EnumChildWindows(box, find_icon, reinterpret_cast<LPARAM>(&icons));
     found.error_icon = icons.found;
+    ::RECT frame{};
+    if (::GetWindowRect(box, &frame))
+        found.frame = portable_rect(frame);
     if (!::PostMessageW(box, WM_COMMAND, IDOK, 0))
         return std::nullopt;
     return found;
+}
+
+platform::HWND window_at(int x, int y)
+{
+    const ::HWND found = ::WindowFromPoint(POINT{x, y});
+    return found ? portable(::GetAncestor(found, GA_ROOT)) : nullptr;
+}
+
+namespace {
+
+// Sends one event of the pointer through the system's input queue: a move
+// to (x, y) of the screen, or a button going down or up there.
+bool send_pointer(int x, int y, DWORD button_flag)
+{
+    // An absolute position is given as 0 to 65536 across the virtual
+    // screen, which the system maps back to pixels rounding down; rounding
+    // up here brings it back to the pixel meant.
+    const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN), top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = ::GetSystemMetrics(SM_CXVIRTUALSCREEN), height = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (width <= 0 || height <= 0)
+        return false;
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>(((x - left) * 65536LL + width - 1) / width);
+    input.mi.dy = static_cast<LONG>(((y - top) * 65536LL + height - 1) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | button_flag;
+    if (::SendInput(1, &input, sizeof input) != 1)
+        return false;
+    // The window system may take a moment to hear of the input and answer.
+    pump_messages_for(60);
+    POINT at{};
+    return ::GetCursorPos(&at) && at.x == x && at.y == y;
+}
+
+}  // namespace
+
+bool drag(MouseButton button, int x, int y, int dx, int dy)
+{
+    const DWORD down = button == MouseButton::left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+    const DWORD up = button == MouseButton::left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+    if (!send_pointer(x, y, 0) || !send_pointer(x, y, down))
+        return false;
+    constexpr int kSteps = 5;
+    bool moved = true;
+    for (int i = 1; i <= kSteps; ++i)
+        moved = send_pointer(x + dx * i / kSteps, y + dy * i / kSteps, 0) && moved;
+    // The button goes up even when a step went astray, so that no button
+    // is left held for the tests after.
+    return send_pointer(x + dx, y + dy, up) && moved;
 }
 
 bool topmost(platform::HWND window)

@@ -32,6 +32,13 @@ struct WindowFacts {
     bool visible = false;
     bool popup = false;        // WS_POPUP, no caption or frame
     bool tool_window = false;  // WS_EX_TOOLWINDOW
+    // WS_EX_LAYERED and WS_EX_TRANSPARENT: together, every click passes
+    // through the window to what lies below it.
+    bool layered = false;
+    bool transparent = false;
+    // A layered window's opacity as it was given it, 255 for opaque;
+    // nothing when it was given none, and then it shows nothing.
+    std::optional<int> opacity;
     // The icon the window shows (WM_GETICON, big), as 32 x 32 rows of red,
     // green, blue, alpha; empty when it has none.
     std::vector<uint8_t> icon_rgba;
@@ -99,15 +106,30 @@ public:
     void set(HWND window, bool cloaked);
 };
 
-// An error box of this thread, as a user would read it.
+// A message box of this thread (an error's, or the help's), as a user
+// would read it.
 struct ErrorBox {
     std::string title;
     std::string text;
     bool error_icon = false;  // shows the system's error icon
+    RECT frame{0, 0, 0, 0};   // on the screen, its caption and border included
 };
-// The error box this thread has open, closed as with its OK button;
+// The message box this thread has open, closed as with its OK button;
 // nothing when none is open.
 std::optional<ErrorBox> close_error_box();
+
+// The top-level window a click at (x, y) of the screen would go to, as the
+// system finds it: windows whose outline leaves the point out, and those
+// every click passes through, are passed over. Null for none.
+HWND window_at(int x, int y);
+
+// Presses the button with the pointer at (x, y) of the screen, moves the
+// pointer by (dx, dy) in steps while holding it and lets go there, as a
+// hand would, through the system's input queue, handling the messages
+// that follow each step. False when the system refused the input or the
+// pointer did not get where it was sent.
+enum class MouseButton { left, right };
+bool drag(MouseButton button, int x, int y, int dx, int dy);
 
 // Whether the system keeps the window above all ordinary windows.
 bool topmost(HWND window);

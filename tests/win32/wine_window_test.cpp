@@ -1,10 +1,11 @@
 // The Windows build's windows as the X server sees them when Wine runs the
 // programs: size, place, taskbar state, icon, outline and picture of the
-// clock's window, closing it, placing and moving it, and the boxes of
-// --version and of a bad option. A native test: it starts its own X server
-// with a window manager and runs the Windows programs under Wine, the
-// 64-bit build's under wine64 and the 32-bit build's under the 32-bit wine
-// (which scripts/test-windows.sh may run through a processor emulator).
+// clock's window, closing it, placing and moving it, letting clicks through
+// it, and the boxes of --version and of a bad option. A native test: it
+// starts its own X server with a window manager and runs the Windows
+// programs under Wine, the 64-bit build's under wine64 and the 32-bit
+// build's under the 32-bit wine (which scripts/test-windows.sh may run
+// through a processor emulator).
 //
 // It is told where things are through the environment:
 //   DIALCLOCK_WINE           the Wine loader (default /usr/lib/wine/wine64)
@@ -175,6 +176,28 @@ protected:
             },
             10);
         return square;
+    }
+
+    // What is wrong with the face the screen shows at (left, top) over a
+    // desktop of one colour: the face's colours inside the outline and the
+    // desktop through the holes, where a black or white pixel is an
+    // unpainted ground or a part of the square the outline should have cut
+    // away. Wine sets each new outline before the program's paint arrives,
+    // which under a processor emulator can be a while, so only a picture
+    // that settles counts. Empty when it does; else the fault and where
+    // the picture was saved, under `name`.
+    std::string face_alone_fault(int left, int top, uint32_t desktop, const std::string& name)
+    {
+        test::Capture square;
+        std::string fault;
+        const bool alone = test::eventually(
+            [&] {
+                square = test::capture_screen(m_look, left, top, kFace, kFace);
+                fault = test::face_alone_fault(square, desktop);
+                return fault.empty();
+            },
+            20);
+        return alone ? std::string() : fault + "saved as " + test::save_capture(square, name);
     }
 
     // Deletes the position the program remembers in the Wine prefix, so
@@ -544,23 +567,49 @@ TEST_F(WineWindowTest, FaceShowsAloneOverTheDesktopWhereTheGeometryPutsIt)
     const platform::RECT r = test::screen_rect(m_look, window);
     EXPECT_EQ((std::vector<int>{r.right - r.left, r.bottom - r.top}), (std::vector<int>{kFace, kFace}));
 
-    // The face's colours inside the outline and the desktop through the
-    // holes: a black or white pixel is an unpainted ground or a part of
-    // the square the outline should have cut away. Wine sets each new
-    // outline before the program's paint arrives, which under a processor
-    // emulator can be a while, so only a picture that settles counts.
-    test::Capture square;
-    std::string fault;
-    const bool alone = test::eventually(
-        [&] {
-            square = test::capture_screen(m_look, 100, 80, kFace, kFace);
-            fault = test::face_alone_fault(square, kDesktop);
-            return fault.empty();
-        },
-        20);
-    EXPECT_TRUE(alone) << fault << "saved as " << test::save_capture(square, "wine-face");
+    EXPECT_EQ(face_alone_fault(100, 80, kDesktop, "wine-face"), "");
 
     EXPECT_EQ(close(window), 0);
+    forget_position(program);
+}
+
+// With --click-through the clock shows as it does without it, the white
+// ground cut away by its outline, on a bare server and under a compositing
+// manager; and a right drag on a stroke passes through it and moves
+// nothing.
+TEST_F(WineWindowTest, ClickThroughShowsTheFaceAloneAndARightDragOnAStrokeMovesNothing)
+{
+    const std::string program = environment("DIALCLOCK_WIN32_PROGRAM");
+    ASSERT_FALSE(program.empty()) << "DIALCLOCK_WIN32_PROGRAM names dialclock.exe";
+    int event_base, error_base, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(m_look, &event_base, &error_base, &major, &minor));
+    constexpr uint32_t kDesktop = 0xC08040;
+    test::paint_wallpaper(m_look, kDesktop);
+    forget_position(program);
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "under picom" : "on a bare server");
+        std::unique_ptr<test::CompositingManager> picom;
+        if (composited) {
+            if (!test::CompositingManager::installed())
+                GTEST_SKIP() << "picom is not installed (apt-get install picom): no compositing manager to test under";
+            picom = std::make_unique<test::CompositingManager>(s_server->name());
+        }
+        start(program, {"-geometry", "+100+80", "--click-through"});
+        const Window window = wait_for_clock_window();
+        ASSERT_NE(window, 0u) << "no clock window appeared";
+        ASSERT_TRUE(eventually_at(m_look, window, 100, 80));
+        EXPECT_EQ(face_alone_fault(100, 80, kDesktop,
+                                   composited ? "wine-click-through-composited" : "wine-click-through-bare"),
+                  "");
+        // The hour mark at three, a stroke at every time.
+        drag(m_look, Button3, 100 + 560, 80 + 300, -100, -50);
+        pause_ms(500);
+        EXPECT_TRUE(eventually_at(m_look, window, 100, 80, 1)) << "a right drag on a stroke moves nothing";
+        EXPECT_EQ(close(window), 0);
+        if (picom) {
+            EXPECT_TRUE(picom->stop()) << "picom let go of the compositing manager's selection";
+        }
+    }
     forget_position(program);
 }
 

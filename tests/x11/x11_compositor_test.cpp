@@ -46,19 +46,8 @@ protected:
         ASSERT_NE(m_look, nullptr);
         int event_base, error_base, major, minor;
         ASSERT_TRUE(XTestQueryExtension(m_look, &event_base, &error_base, &major, &minor));
-        // A desktop of one colour: the root's background, and the picture
-        // a compositing manager draws below every window (_XROOTPMAP_ID).
+        test::paint_wallpaper(m_look, kDesktop);
         const Window root = DefaultRootWindow(m_look);
-        m_wallpaper = XCreatePixmap(m_look, root, 8, 8, static_cast<unsigned>(DefaultDepth(m_look, 0)));
-        GC gc = XCreateGC(m_look, m_wallpaper, 0, nullptr);
-        XSetForeground(m_look, gc, kDesktop);
-        XFillRectangle(m_look, m_wallpaper, gc, 0, 0, 8, 8);
-        XFreeGC(m_look, gc);
-        XSetWindowBackgroundPixmap(m_look, root, m_wallpaper);
-        XClearWindow(m_look, root);
-        const Atom root_pixmap = XInternAtom(m_look, "_XROOTPMAP_ID", False);
-        XChangeProperty(m_look, root, root_pixmap, XA_PIXMAP, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&m_wallpaper), 1);
         // Below every window, one that takes the presses that reach the
         // desktop and shows nothing; the window manager leaves it alone.
         XSetWindowAttributes attributes{};
@@ -172,7 +161,6 @@ protected:
 
     std::unique_ptr<test::XServer> m_server;
     Display* m_look = nullptr;
-    Pixmap m_wallpaper = 0;
     Window m_desktop = 0;
     std::unique_ptr<test::CompositingManager> m_picom;
     pid_t m_clock = -1;

@@ -185,6 +185,22 @@ void send_delete_window(Display* display, Window window)
     XFlush(display);
 }
 
+void paint_wallpaper(Display* display, uint32_t rgb)
+{
+    const Window root = DefaultRootWindow(display);
+    Pixmap wallpaper = XCreatePixmap(display, root, 8, 8, static_cast<unsigned>(DefaultDepth(display, 0)));
+    GC gc = XCreateGC(display, wallpaper, 0, nullptr);
+    XSetForeground(display, gc, rgb);
+    XFillRectangle(display, wallpaper, gc, 0, 0, 8, 8);
+    XFreeGC(display, gc);
+    XSetWindowBackgroundPixmap(display, root, wallpaper);
+    XClearWindow(display, root);
+    const Atom root_pixmap = XInternAtom(display, "_XROOTPMAP_ID", False);
+    XChangeProperty(display, root, root_pixmap, XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&wallpaper), 1);
+    XSync(display, False);
+}
+
 std::map<std::string, int> client_resources(Display* display, Window window)
 {
     std::map<std::string, int> counts;

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,5 +46,10 @@ std::map<std::string, int> client_resources(Display* display, Window window);
 
 // Asks the window to close, as a window manager's close button does.
 void send_delete_window(Display* display, Window window);
+
+// Paints the desktop one colour: the root window's background, and the
+// picture a compositing manager draws below every window (_XROOTPMAP_ID).
+// The picture is the connection's, and goes when it closes.
+void paint_wallpaper(Display* display, uint32_t rgb);
 
 }  // namespace test
