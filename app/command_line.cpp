@@ -243,70 +243,54 @@ std::string UsageText()
 {
     // No columns and short lines: on Windows the text is shown in a message
     // box, in a proportional font and with a narrow width of its own, which
-    // must fit a screen 768 pixels high. The manual page says the rest.
+    // must fit a screen 768 pixels high with its taskbar: a line for each
+    // option and one for what it does. The manual page says the rest.
     const SystemHelp system = HelpForThisSystem();
     std::string text = "Usage: dialclock [OPTION]...\n"
                        "An analog clock whose window is its face.\n"
                        "\n"
-                       "Options:\n"
                        "  -geometry [NxN][+X+Y], --geometry ...\n"
-                       "      Put the clock's top-left corner X, Y\n"
-                       "      pixels from the screen's; -X and -Y count\n"
-                       "      from the right and bottom edges (-0-0 is\n"
-                       "      the bottom right). NxN sets the size.\n"
+                       "      The top-left corner X, Y pixels into its\n"
+                       "      monitor (-X, -Y from the right, bottom).\n"
                        "  --size N\n"
-                       "      Draw the face N x N pixels, N from " +
-                       std::to_string(kMinFaceSize) + " to\n      " + std::to_string(kMaxFaceSize) +
-                       " (600 unless remembered), in the\n"
-                       "      desktop's logical pixels.\n"
+                       "      The face N x N pixels, " +
+                       std::to_string(kMinFaceSize) + " to " + std::to_string(kMaxFaceSize) +
+                       ".\n"
                        "  --theme classic|light|dark|auto\n"
-                       "      The face's colours: classic (the default),\n"
-                       "      for light or dark desktops, or auto to\n"
-                       "      follow the desktop's light or dark.\n"
+                       "      The colours; auto follows the desktop.\n"
                        "  --outline\n"
-                       "      A thin rim of the opposite lightness round\n"
-                       "      every stroke and letter, for any ground.\n"
+                       "      A rim of the opposite lightness.\n"
                        "  --no-seconds\n"
-                       "      No second hand; the clock wakes only when\n"
-                       "      the minute hand steps, every ten seconds.\n"
+                       "      No second hand; wakes every ten seconds.\n"
                        "  --zone NAME\n"
-                       "      The time in this zone, such as Europe/Paris\n"
-                       "      or Asia/Kathmandu, with its daylight saving.\n"
+                       "      The time in a zone, as Europe/Paris.\n"
                        "  --label TEXT\n"
-                       "      Up to 32 characters above the centre, in\n"
-                       "      the date's font and colour.\n"
+                       "      Up to 32 characters above the centre.\n"
                        "  --name NAME\n"
-                       "      Remember this clock's place and size apart\n"
-                       "      from other clocks' (letters, digits, -, _).\n"
-                       "  --click-through\n"
-                       "      Let every click through to what is below;\n"
-                       "      the clock can then not be dragged.\n"
+                       "      Remember this clock's place apart.\n"
                        "  --output NAME\n"
-                       "      Show the clock on this monitor (its name,\n"
-                       "      such as DP-1; -geometry measures from it).\n"
+                       "      The monitor to show the clock on.\n"
+                       "  --click-through\n"
+                       "      Let every click through; no dragging.\n"
                        "  --above, --below\n"
-                       "      Keep the clock above, or below, other\n"
-                       "      windows.\n"
+                       "      Above, or below, other windows.\n"
                        "  --forget-position\n"
-                       "      Delete the remembered place (with --name,\n"
-                       "      that clock's) and exit.\n";
+                       "      Delete the remembered place and exit.\n";
     if (system.x_display)
         text += "  -display NAME, --display NAME\n"
                 "      The X display to show the clock on.\n";
     if (system.window_systems)
         text += "  --platform wayland|x11\n"
-                "      The window system to use. Without it:\n"
-                "      Wayland where the compositor offers\n"
-                "      layer-shell or there is no X display, else\n"
-                "      X11 (also when -display names one).\n";
+                "      The window system; without it, Wayland\n"
+                "      where the compositor has layer-shell or\n"
+                "      there is no X display, else X11.\n";
     text += "  -h, --help, --version\n"
             "      Show this help, or the version, and exit.\n"
             "\n"
-            "Drag the clock with the right mouse button to\n"
-            "move it; it starts there next time.\n";
+            "Drag the clock with the right mouse button;\n"
+            "it starts there next time.\n";
     text += system.closing;
-    text += "\n"
-            "Exit status: 0 when closed, 1 when it cannot\n"
+    text += "Exit status: 0 when closed, 1 when it cannot\n"
             "start, 2 for a bad option.\n";
     return text;
 }

@@ -5,9 +5,6 @@
 
 namespace platform {
 
-using win32::native;
-using win32::to_utf8;
-
 namespace {
 
 BOOL CALLBACK add_named_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) noexcept
