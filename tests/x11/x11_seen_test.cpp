@@ -130,9 +130,11 @@ protected:
         return m_window;
     }
 
-    void start_clock()
+    void start_clock(const std::vector<std::string>& arguments = {})
     {
-        m_clock = test::spawn({kProgram}, {"DISPLAY=" + m_server->name()});
+        std::vector<std::string> command{kProgram};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        m_clock = test::spawn(command, {"DISPLAY=" + m_server->name()});
         ASSERT_NE(clock_window(), 0u) << "the clock's window shows";
     }
 
@@ -365,4 +367,30 @@ TEST_F(SeenTest, ANewWindowForACompositingManagerStaysUnseen)
     expect_unseen(activity());
     screen_saver_off();
     expect_current_time(0.5, "new-window-after-saver");
+}
+
+// Without its second hand the clock draws nothing between two steps of the
+// minute hand, which it shows at the time it is.
+TEST_F(SeenTest, WithoutItsSecondHandTheFaceChangesOnlyWhenTheMinuteHandSteps)
+{
+    start_clock({"--no-seconds"});
+    // The watch starts a second after a step, so that the next step comes
+    // after it ends.
+    ASSERT_TRUE(test::eventually(
+        [] {
+            timeval now{};
+            gettimeofday(&now, nullptr);
+            return now.tv_sec % 10 == 1;
+        },
+        11.0));
+    const platform::RECT r = test::screen_rect(m_look, m_window);
+    const test::Capture square = test::capture_screen(m_look, r.left, r.top, 600, 600);
+    EXPECT_EQ(std::count(square.rgb.begin(), square.rgb.end(), test::kSecondHand), 0)
+        << "no second hand; saved as " << test::save_capture(square, "no-seconds");
+    const test::HandDirections shown = test::read_hands(square);
+    ASSERT_TRUE(shown.minute) << "saved as " << test::save_capture(square, "no-seconds");
+    EXPECT_LE(test::angle_between(*shown.minute, hands_now().minute), 1) << "the minute hand at the time it is";
+    const Activity a = activity();
+    EXPECT_EQ(a.drawings, 0) << "nothing is drawn between two steps";
+    EXPECT_EQ(a.shape_changes, 0) << "nor the outline sent";
 }
