@@ -172,14 +172,21 @@ void MoveWindow(HWND window, int x, int y)
     active().move_window(window, x, y);
 }
 
+// Both read from the window system's monitors, the primary first; with no
+// monitor at all (a compositor before its first output) the primary one is
+// empty.
 RECT PrimaryMonitorRect()
 {
-    return active().primary_monitor_rect();
+    const std::vector<MonitorInfo> monitors = active().monitors();
+    return monitors.empty() ? RECT{0, 0, 0, 0} : monitors.front().rect;
 }
 
 std::vector<RECT> MonitorRects()
 {
-    return active().monitor_rects();
+    std::vector<RECT> rects;
+    for (const MonitorInfo& monitor : active().monitors())
+        rects.push_back(monitor.rect);
+    return rects;
 }
 
 std::vector<MonitorInfo> Monitors()

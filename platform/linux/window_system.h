@@ -55,8 +55,8 @@ struct WindowSystem {
     Entry<void(HWND window)> destroy_form_window;
     Entry<bool(HWND window, int command)> show_window;
     Entry<void(HWND window, int x, int y)> move_window;
-    Entry<RECT()> primary_monitor_rect;
-    Entry<std::vector<RECT>()> monitor_rects;
+    // The monitors, the primary first; PrimaryMonitorRect and MonitorRects
+    // are read from them.
     Entry<std::vector<MonitorInfo>()> monitors;
     Entry<std::string(HWND window)> window_monitor;
     Entry<RECT(HWND window)> window_screen_rect;

@@ -235,18 +235,4 @@ std::vector<MonitorInfo> Monitors()
     return monitors;
 }
 
-std::vector<RECT> MonitorRects()
-{
-    std::vector<RECT> rects;
-    for (const MonitorInfo& monitor : Monitors())
-        rects.push_back(monitor.rect);
-    return rects;
-}
-
-RECT PrimaryMonitorRect()
-{
-    const std::vector<MonitorInfo> monitors = Monitors();
-    return monitors.empty() ? RECT{0, 0, 0, 0} : monitors.front().rect;
-}
-
 }  // namespace platform::wayland

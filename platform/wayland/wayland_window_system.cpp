@@ -39,8 +39,6 @@ const linux_desktop::WindowSystem& window_system()
         .destroy_form_window = on_own<wayland::DestroyFormWindow>,
         .show_window = on_own<wayland::ShowWindow>,
         .move_window = on_own<wayland::MoveWindow>,
-        .primary_monitor_rect = on_own<wayland::PrimaryMonitorRect>,
-        .monitor_rects = on_own<wayland::MonitorRects>,
         .monitors = on_own<wayland::Monitors>,
         .window_monitor = on_own<wayland::WindowMonitor>,
         .window_screen_rect = on_own<wayland::WindowScreenRect>,

@@ -565,37 +565,12 @@ RECT WindowScreenRect(HWND window)
     return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
 }
 
-namespace {
-
-// Adds a monitor's rectangle to the list EnumDisplayMonitors was given, the
-// primary monitor first, as the one new windows are centred on.
-BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
-{
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!::GetMonitorInfoW(monitor, &info))
-        return TRUE;
-    auto& rects = *reinterpret_cast<std::vector<RECT>*>(list);
-    const RECT r{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
-    // No exception crosses the system's callback: out of memory, the
-    // monitors found so far are all there is.
-    try {
-        rects.insert((info.dwFlags & MONITORINFOF_PRIMARY) ? rects.begin() : rects.end(), r);
-    } catch (...) {
-        return FALSE;
-    }
-    return TRUE;
-}
-
-}  // namespace
-
 std::vector<RECT> MonitorRects()
 {
-    std::vector<RECT> monitors;
-    ::EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
-    if (monitors.empty())
-        monitors.push_back(PrimaryMonitorRect());
-    return monitors;
+    std::vector<RECT> rects;
+    for (const MonitorInfo& monitor : Monitors())
+        rects.push_back(monitor.rect);
+    return rects;
 }
 
 RECT PrimaryMonitorRect()

@@ -288,8 +288,6 @@ HWND CreateFormWindow(const WindowParams& params, WindowSink& sink);
 void DestroyFormWindow(HWND window);
 bool ShowWindow(HWND window, int command);
 void MoveWindow(HWND window, int x, int y);
-RECT PrimaryMonitorRect();
-std::vector<RECT> MonitorRects();
 std::vector<MonitorInfo> Monitors();
 std::string WindowMonitor(HWND window);
 RECT WindowScreenRect(HWND window);

@@ -39,7 +39,7 @@ public:
         wm_hints.flags = InputHint;
         wm_hints.input = True;
         XSizeHints size{};
-        const RECT monitor = PrimaryMonitorRect();
+        const RECT monitor = x11::Monitors().front().rect;  // never empty: the whole screen at least
         size.flags = USPosition | PSize | PMinSize | PMaxSize;
         size.x = monitor.left + (monitor.right - monitor.left - m_width) / 2;
         size.y = monitor.top + (monitor.bottom - monitor.top - m_height) / 2;

@@ -166,19 +166,6 @@ std::vector<MonitorInfo> Monitors()
                             has_primary ? std::nullopt : pointer_place());
 }
 
-RECT PrimaryMonitorRect()
-{
-    return Monitors().front().rect;
-}
-
-std::vector<RECT> MonitorRects()
-{
-    std::vector<RECT> rects;
-    for (const MonitorInfo& m : Monitors())
-        rects.push_back(m.rect);
-    return rects;
-}
-
 std::string WindowMonitor(HWND window)
 {
     return monitor_holding_most(Monitors(), WindowScreenRect(window));

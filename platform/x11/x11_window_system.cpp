@@ -28,8 +28,6 @@ const linux_desktop::WindowSystem& window_system()
         .destroy_form_window = on_own<x11::DestroyFormWindow>,
         .show_window = on_own<x11::ShowWindow>,
         .move_window = on_own<x11::MoveWindow>,
-        .primary_monitor_rect = on_own<x11::PrimaryMonitorRect>,
-        .monitor_rects = on_own<x11::MonitorRects>,
         .monitors = on_own<x11::Monitors>,
         .window_monitor = on_own<x11::WindowMonitor>,
         .window_screen_rect = on_own<x11::WindowScreenRect>,

@@ -18,8 +18,6 @@ Own create_form_window(const WindowParams&, WindowSink&) { return nullptr; }
 void destroy_form_window(Own) {}
 bool show_window(Own, int) { return false; }
 void move_window(Own, int, int) {}
-RECT primary_monitor_rect() { return {}; }
-std::vector<RECT> monitor_rects() { return {}; }
 std::vector<MonitorInfo> monitors() { return {}; }
 std::string window_monitor(Own) { return {}; }
 RECT window_screen_rect(Own) { return {}; }
@@ -60,8 +58,6 @@ const linux_desktop::WindowSystem& window_system()
 #endif
         .show_window = on_own<show_window>,
         .move_window = on_own<move_window>,
-        .primary_monitor_rect = on_own<primary_monitor_rect>,
-        .monitor_rects = on_own<monitor_rects>,
         .monitors = on_own<monitors>,
         .window_monitor = on_own<window_monitor>,
         .window_screen_rect = on_own<window_screen_rect>,
